@@ -1,0 +1,35 @@
+# Short commands over CMake. See README.md.
+JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+CMAKE ?= cmake
+
+.PHONY: all demo test bench fuzz install clean
+
+all:
+	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release
+	$(CMAKE) --build build -j $(JOBS)
+
+demo: all
+	cd examples && ../build/tamsel sample
+	@echo "Wrote examples/SAMPLE.EPS"
+
+test:
+	$(CMAKE) -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTAMSEL_SANITIZE=ON -DTAMSEL_TESTS=ON
+	$(CMAKE) --build build-test -j $(JOBS)
+	cd build-test && ctest --output-on-failure -j $(JOBS)
+
+bench:
+	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTAMSEL_BENCH=ON
+	$(CMAKE) --build build-bench -j $(JOBS)
+	build-bench/bench/tamsel_bench
+	bench/run_bench.sh build-bench
+
+fuzz:
+	$(CMAKE) -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTAMSEL_FUZZ=ON
+	$(CMAKE) --build build-fuzz -j $(JOBS)
+
+install: all
+	$(CMAKE) --install build --prefix $(PREFIX)
+
+clean:
+	rm -rf build build-test build-bench build-fuzz

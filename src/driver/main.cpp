@@ -1,0 +1,102 @@
+// tamsel: converts GIF files named on the command line into EPS files.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "eps/eps.h"
+#include "gif/gif.h"
+
+namespace {
+
+constexpr const char* banner =
+    "        TAMSEL version 1.1\n"
+    "______________________________________________________________________________\n"
+    "This program creates an encapsulated PostScript file from a GIF image of up to\n"
+    "256 colours. The PostScript file will contain an accurate grey scale halftone\n"
+    "of the GIF file, suitable for printing or importation into any desktop pub-\n"
+    "lishing package which accepts EPS files (such as Ventura Publisher).\n"
+    "\n";
+
+constexpr const char* closing_text =
+    "\n"
+    "GIF and `Graphics Interchange Format' are trademarks of CompuServe, an\n"
+    "H&R Block Company: your taxes prepared in full colour while you wait.\n";
+
+char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// A switch begins with '/' and holds no other '/', so absolute paths are file names.
+bool is_switch(std::string_view word) {
+    return !word.empty() && word[0] == '/' && word.find('/', 1) == std::string_view::npos;
+}
+
+bool is_preview_off_switch(std::string_view word) {
+    return word.size() == 2 && word[0] == '/' && ascii_upper(word[1]) == 'P';
+}
+
+// The directory part, up to and including the last '/', is kept; the name
+// ends at the first full stop after it, and the extension replaces the rest.
+void make_file_name(std::string& dest, std::string_view argument, std::string_view extension) {
+    const size_t slash = argument.rfind('/');
+    const size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
+    const size_t stop = argument.find('.', name_start);
+    dest.assign(argument.substr(0, stop));
+    dest += '.';
+    dest += extension;
+}
+
+// Capitals for the last component only; bytes from 128 up stay as they are.
+void upper_case_name(std::string& path) {
+    const size_t slash = path.rfind('/');
+    for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < path.size(); ++i)
+        path[i] = ascii_upper(path[i]);
+}
+
+[[noreturn]] void fatal_error_handler(const char* message) {
+    std::printf("\a\a\aFatal error - %s.\n", message);
+    std::exit(1);
+}
+
+void register_handlers() {
+    gif_set_line_handler(eps_line_handler);
+    gif_set_palette_handler(eps_palette_handler);
+    gif_set_end_handler(eps_end_handler);
+    gif_set_error_handler(fatal_error_handler);
+    gif_set_start_handler(eps_start_handler);
+}
+
+// GIFs here usually carry a lower-case extension: fall back to NAME.gif
+// when NAME.GIF cannot be opened.
+GifResult convert(std::string_view argument) {
+    std::string input_name;
+    make_file_name(input_name, argument, "GIF");
+    make_file_name(output_name, argument, "EPS");
+    upper_case_name(output_name);
+    GifResult result = gif_decode(input_name.c_str());
+    if (result == GIF_OPEN_FAILED) {
+        make_file_name(input_name, argument, "gif");
+        result = gif_decode(input_name.c_str());
+    }
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::fputs(banner, stdout);
+    register_handlers();
+
+    for (int i = 1; i < argc; ++i)
+        if (is_preview_off_switch(argv[i])) with_preview = false;
+
+    GifResult result = GIF_OK;
+    for (int i = 1; i < argc && result == GIF_OK; ++i) {
+        if (is_switch(argv[i])) continue;
+        result = convert(argv[i]);
+    }
+
+    if (result != GIF_OK) std::printf("Error code %d", static_cast<int>(result));
+    std::fputs(closing_text, stdout);
+    return static_cast<int>(result);
+}

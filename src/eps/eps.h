@@ -1,0 +1,37 @@
+// EPS writer: the decoder handlers that turn each decoded GIF image into a
+// grey-scale Encapsulated PostScript file, with an optional 1-bit TIFF
+// preview behind a DOS EPS binary header.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Grey level (0 black .. 255 white) of each palette index. All 0 at start;
+// each colour table overwrites its entries, and nothing else clears it, so
+// levels carry over from image to image and from file to file.
+extern uint8_t grey_map[256];
+
+// Name of the EPS file to write for the next image; set by the caller
+// before each gif_decode().
+extern std::string output_name;
+
+// Whether files carry the TIFF preview and binary header.
+extern bool with_preview;
+
+// Decoder handlers (register them with the gif_set_*_handler setters).
+void eps_palette_handler(uint16_t count, const uint8_t (*palette)[3]);
+void eps_line_handler();
+void eps_start_handler(uint16_t background);
+void eps_end_handler();
+
+// The writer's fatal stops (a file that cannot be created or written, a
+// store that cannot be allocated) print their message and then call the
+// stop handler with exit status 1. The default ends the process. A handler
+// that returns (a test harness) leaves the writer idle until the next image.
+using EpsStopHandler = void (*)(int status);
+void eps_set_stop_handler(EpsStopHandler handler);
+
+// Closes and frees whatever an unfinished image left open. A decode that
+// stops inside an image (its on_error returned) leaves the file open; the
+// process normally ends there, but a harness that goes on calls this.
+void eps_abandon_image();

@@ -1,0 +1,160 @@
+// EPS document: creates the file at image start with its header comments
+// and prolog, and at image end writes the hexadecimal grey samples, the
+// trailer and, when asked, the preview.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "eps_internal.h"
+#include "gif/gif.h"
+
+std::string output_name;
+bool with_preview = true;
+std::FILE* eps_file;
+
+namespace {
+
+void eps_default_stop(int status) { std::exit(status); }
+
+EpsStopHandler eps_stop = eps_default_stop;
+
+// A larger stdio buffer: the body is megabytes of text.
+constexpr size_t EPS_FILE_BUFFER_SIZE = 1 << 16;
+char eps_file_buffer[EPS_FILE_BUFFER_SIZE];
+
+// Two hex digits and CR LF per pixel row.
+char row_text[2 * GIF_MAX_WIDTH + 2];
+
+constexpr char hex_digits[] = "0123456789ABCDEF";
+
+struct EpsGeometry {
+    uint32_t width, height;       // the image in pixels
+    uint32_t pixwidth, pixheight; // the drawn size in points
+};
+
+EpsGeometry geometry;
+
+// With the preview on, the image is drawn 1.25 points a pixel; 1.25 * n is
+// n + n / 4 exactly, truncated.
+uint32_t scaled_size(uint32_t pixels) { return with_preview ? pixels + pixels / 4 : pixels; }
+
+void write_prolog(std::FILE* file, const EpsGeometry& g) {
+    std::fprintf(file,
+                 "%%!PS-Adobe-2.0 EPSF-1.2\r\n"
+                 "%%%%Creator: Tamsel/Orvanne Inc.\r\n"
+                 "%%%%Title: %s\r\n"
+                 "%%%%TemplateBox:0 0 %u %u\r\n"
+                 "%%%%BoundingBox:0 0 %u %u\r\n"
+                 "%%%%PageOrigin:0 0\r\n"
+                 "%%%%PrinterName:\r\n"
+                 "%%%%PrinterRect:11 709 533 25\r\n"
+                 "/width %u def\r\n"
+                 "/height %u def\r\n"
+                 "/pixwidth %u def\r\n"
+                 "/pixheight %u def\r\n"
+                 "/picstr width string def\r\n"
+                 "/dopic {\r\n"
+                 "gsave\r\n"
+                 "width height 8\r\n"
+                 "[width 0 0 height neg 0 height]\r\n"
+                 "{currentfile picstr readhexstring pop}\r\n"
+                 "image\r\n"
+                 "grestore\r\n"
+                 "} def\r\n",
+                 output_name.c_str(), g.width, g.height, g.pixwidth, g.pixheight, g.width, g.height,
+                 g.pixwidth, g.pixheight);
+    if (!with_preview) std::fputs("25 40 translate\r\n", file);
+    std::fputs("pixwidth pixheight scale\r\n"
+               "dopic\r\n",
+               file);
+}
+
+// One data line per row, top first: the grey level of each pixel as two
+// upper-case hex digits. The digit pairs are looked up per palette index.
+void write_body(std::FILE* file, const uint8_t* store, const EpsGeometry& g) {
+    uint8_t pair_of_index[256][2];
+    for (int i = 0; i < 256; ++i) {
+        pair_of_index[i][0] = static_cast<uint8_t>(hex_digits[grey_map[i] >> 4]);
+        pair_of_index[i][1] = static_cast<uint8_t>(hex_digits[grey_map[i] & 0x0F]);
+    }
+    const size_t text_length = 2 * static_cast<size_t>(g.width) + 2;
+    for (uint32_t r = 0; r < g.height; ++r) {
+        const uint8_t* pixel = store + image_row_offset(r, g.width);
+        char* out = row_text;
+        for (uint32_t x = 0; x < g.width; ++x, out += 2) std::memcpy(out, pair_of_index[pixel[x]], 2);
+        out[0] = '\r';
+        out[1] = '\n';
+        std::fwrite(row_text, 1, text_length, file);
+    }
+}
+
+void release_image() {
+    if (eps_file != nullptr) std::fclose(eps_file);
+    eps_file = nullptr;
+    std::free(image_store);
+    image_store = nullptr;
+}
+
+}  // namespace
+
+void eps_set_stop_handler(EpsStopHandler handler) { eps_stop = handler ? handler : eps_default_stop; }
+
+void eps_abandon_image() { release_image(); }
+
+void eps_stop_with(const char* format, const char* name) {
+    std::printf(format, name);
+    std::fflush(stdout);
+    eps_stop(1);
+    release_image();  // only reached when the stop handler returns
+}
+
+void eps_write_failed() { eps_stop_with("Error writing %s\n", output_name.c_str()); }
+
+void eps_start_handler(uint16_t) {
+    release_image();  // an image abandoned by a decode that stopped
+    eps_file = std::fopen(output_name.c_str(), "wb");
+    if (eps_file == nullptr) {
+        eps_stop_with("Error creating %s\n", output_name.c_str());
+        return;
+    }
+    std::setvbuf(eps_file, eps_file_buffer, _IOFBF, sizeof eps_file_buffer);
+
+    geometry.width = gif_image.width;
+    geometry.height = gif_image.height;
+    geometry.pixwidth = scaled_size(geometry.width);
+    geometry.pixheight = scaled_size(geometry.height);
+    std::printf("Writing %s %s preview - basic image size: %u x %u\n", output_name.c_str(),
+                with_preview ? "with" : "without", geometry.width, geometry.height);
+
+    if (with_preview) {
+        // Room for the binary header, filled in once the preview is written.
+        static const uint8_t room[EPS_BINARY_HEADER_SIZE] = {};
+        std::fwrite(room, 1, sizeof room, eps_file);
+    }
+    write_prolog(eps_file, geometry);
+
+    // Cleared, so rows the data never delivers hold index 0, not old heap.
+    const size_t store_size = static_cast<size_t>(geometry.width) * geometry.height;
+    image_store = store_size == 0 ? nullptr : static_cast<uint8_t*>(std::calloc(store_size, 1));
+    if (image_store == nullptr) eps_stop_with("%s\n", "Error allocating memory");
+}
+
+void eps_end_handler() {
+    if (eps_file == nullptr || image_store == nullptr) {
+        release_image();
+        return;
+    }
+    write_body(eps_file, image_store, geometry);
+    std::fputs("\r\n%%Trailer\r\n\r\nshowpage\r\n", eps_file);
+    if (with_preview && !write_tiff_preview(image_store)) {
+        eps_write_failed();
+        return;
+    }
+    const bool written = std::fflush(eps_file) == 0 && std::ferror(eps_file) == 0;
+    const bool closed = std::fclose(eps_file) == 0;
+    eps_file = nullptr;
+    std::free(image_store);
+    image_store = nullptr;
+    if (!written || !closed) eps_write_failed();
+}

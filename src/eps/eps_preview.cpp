@@ -1,0 +1,142 @@
+// The 1-bit TIFF preview and the DOS EPS binary header (EPSF 3.0, TIFF 6.0).
+
+#include <cstring>
+
+#include "eps_internal.h"
+#include "gif/gif.h"
+#include "packbits.h"
+
+namespace {
+
+// Grey levels above this are white in the preview; this level and below are black.
+constexpr uint8_t PREVIEW_THRESHOLD = 128;
+
+// One row of preview bits: room for the widest image, 65535 pixels.
+constexpr uint32_t PREVIEW_ROW_CAPACITY = (GIF_MAX_WIDTH + 7) / 8 + 1;
+uint8_t preview_row[PREVIEW_ROW_CAPACITY];
+uint32_t preview_row_bytes;
+
+constexpr uint16_t TIFF_SHORT = 3;
+constexpr uint16_t TIFF_LONG = 4;
+
+// What each directory entry's value is.
+enum class TiffValue { full_resolution, width, height, packbits, black_is_zero, strip_offset, strip_bytes };
+
+struct TiffEntry {
+    uint16_t tag;
+    uint16_t type;
+    TiffValue value;
+};
+
+constexpr TiffEntry tiff_directory[] = {
+    {255, TIFF_SHORT, TiffValue::full_resolution},  // SubfileType
+    {256, TIFF_SHORT, TiffValue::width},            // ImageWidth
+    {257, TIFF_SHORT, TiffValue::height},           // ImageLength
+    {259, TIFF_SHORT, TiffValue::packbits},         // Compression
+    {262, TIFF_SHORT, TiffValue::black_is_zero},    // PhotometricInterpretation
+    {273, TIFF_LONG, TiffValue::strip_offset},      // StripOffsets
+    {279, TIFF_LONG, TiffValue::strip_bytes},       // StripByteCounts, written over at the end
+};
+constexpr uint32_t TIFF_ENTRY_COUNT = sizeof tiff_directory / sizeof tiff_directory[0];
+constexpr uint32_t TIFF_HEADER_SIZE = 8;
+constexpr uint32_t TIFF_ENTRY_SIZE = 12;
+constexpr uint32_t TIFF_DIRECTORY_OFFSET = TIFF_HEADER_SIZE;
+// Header, entry count, entries, then the next-directory offset 0 that
+// TIFF 6.0 requires; the strip follows.
+constexpr uint32_t TIFF_STRIP_OFFSET = TIFF_DIRECTORY_OFFSET + 2 + TIFF_ENTRY_COUNT * TIFF_ENTRY_SIZE + 4;
+// Where the value of the last entry, StripByteCounts, lies in the section.
+constexpr uint32_t TIFF_STRIP_BYTES_VALUE_OFFSET = TIFF_DIRECTORY_OFFSET + 2 + (TIFF_ENTRY_COUNT - 1) * TIFF_ENTRY_SIZE + 8;
+static_assert(TIFF_STRIP_OFFSET == 98 && TIFF_STRIP_BYTES_VALUE_OFFSET == 90);
+
+constexpr uint16_t TIFF_LITTLE_ENDIAN = 0x4949;  // "II"
+constexpr uint16_t TIFF_MAGIC = 42;
+constexpr uint16_t TIFF_PACKBITS = 32773;
+
+constexpr uint8_t EPS_SIGNATURE[4] = {0xC5, 0xD0, 0xD3, 0xC6};
+constexpr uint32_t EPS_PS_START = EPS_BINARY_HEADER_SIZE;
+constexpr uint16_t EPS_NO_CHECKSUM = 0xFFFF;
+
+void write_le16(uint32_t value) {
+    std::fputc(static_cast<int>(value & 0xFF), eps_file);
+    std::fputc(static_cast<int>((value >> 8) & 0xFF), eps_file);
+}
+
+void write_le32(uint32_t value) {
+    write_le16(value & 0xFFFF);
+    write_le16(value >> 16);
+}
+
+void put_le(uint8_t* out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint32_t entry_value(TiffValue value) {
+    switch (value) {
+        case TiffValue::full_resolution: return 1;
+        case TiffValue::width: return gif_image.width;
+        case TiffValue::height: return gif_image.height;
+        case TiffValue::packbits: return TIFF_PACKBITS;
+        case TiffValue::black_is_zero: return 1;
+        case TiffValue::strip_offset: return TIFF_STRIP_OFFSET;
+        case TiffValue::strip_bytes: return 0;
+    }
+    return 0;
+}
+
+// Pixel i is bit 0x80 >> (i % 8) of byte i / 8; set means white.
+void threshold_row(uint8_t* bits, const uint8_t* indices, uint32_t width) {
+    std::memset(bits, 0, preview_row_bytes);
+    for (uint32_t i = 0; i < width; ++i)
+        if (grey_map[indices[i]] > PREVIEW_THRESHOLD) bits[i >> 3] |= static_cast<uint8_t>(0x80u >> (i & 7));
+}
+
+bool seek_to(int64_t offset) { return std::fseek(eps_file, static_cast<long>(offset), SEEK_SET) == 0; }
+
+}  // namespace
+
+bool write_tiff_preview(const uint8_t* store) {
+    const uint32_t width = gif_image.width;
+    const uint32_t height = gif_image.height;
+    const int64_t tiff_start = std::ftell(eps_file);
+
+    write_le16(TIFF_LITTLE_ENDIAN);
+    write_le16(TIFF_MAGIC);
+    write_le32(TIFF_DIRECTORY_OFFSET);
+    write_le16(TIFF_ENTRY_COUNT);
+    for (const TiffEntry& entry : tiff_directory) {
+        write_le16(entry.tag);
+        write_le16(entry.type);
+        write_le32(1);
+        write_le32(entry_value(entry.value));
+    }
+    write_le32(0);  // no next directory
+
+    preview_row_bytes = (width + 7) / 8;
+    uint64_t strip_byte_total = 0;
+    for (uint32_t r = 0; r < height; ++r) {
+        threshold_row(preview_row, store + image_row_offset(r, width), width);
+        strip_byte_total += packbits_write_row(preview_row, preview_row_bytes, eps_file);
+    }
+
+    const int64_t tiff_end = std::ftell(eps_file);
+    if (tiff_start < 0 || tiff_end < 0) return false;
+    const auto tiff_length = static_cast<uint64_t>(tiff_end - tiff_start);
+    // The binary header and the TIFF fields are 32-bit.
+    if (static_cast<uint64_t>(tiff_end) > UINT32_MAX) return false;
+
+    if (!seek_to(tiff_start + TIFF_STRIP_BYTES_VALUE_OFFSET)) return false;
+    write_le32(static_cast<uint32_t>(strip_byte_total));
+
+    uint8_t header[EPS_BINARY_HEADER_SIZE];
+    std::memcpy(header, EPS_SIGNATURE, sizeof EPS_SIGNATURE);
+    put_le(header + 4, EPS_PS_START, 4);
+    put_le(header + 8, static_cast<uint32_t>(tiff_start) - EPS_PS_START, 4);
+    put_le(header + 12, 0, 4);  // no Windows metafile
+    put_le(header + 16, 0, 4);
+    put_le(header + 20, static_cast<uint32_t>(tiff_start), 4);
+    put_le(header + 24, static_cast<uint32_t>(tiff_length), 4);
+    put_le(header + 28, EPS_NO_CHECKSUM, 2);
+    if (!seek_to(0)) return false;
+    std::fwrite(header, 1, sizeof header, eps_file);
+    return true;
+}

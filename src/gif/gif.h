@@ -1,0 +1,70 @@
+// GIF decoder: the contract between the decoder and its user.
+//
+// The user registers handlers, then calls gif_decode() with a path. The
+// decoder reads the file once, front to back, and reports colour tables,
+// image starts, completed scan lines and image ends through the handlers.
+// Handlers take few arguments: they read the current image from gif_image.
+//
+// All decoder state is fixed-size module storage, cleared at the start of
+// every gif_decode(); nothing is taken from the heap. One file at a time;
+// a handler must not start another gif_decode().
+#pragma once
+
+#include <cstdint>
+
+enum GifResult : int {
+    GIF_OK = 0,           // read to the trailer, or to the end of the file at a block boundary
+    GIF_OPEN_FAILED = 1,  // the file cannot be opened for reading
+    GIF_NOT_GIF = 2,      // the first byte is not 'G', or the file is empty
+    GIF_BAD_FORMAT = 3,   // aspect byte not 0, an unknown block, or the image data could not be read
+};
+
+// Widest line the decoder holds: the largest width a GIF descriptor can give.
+inline constexpr uint32_t GIF_MAX_WIDTH = 65535;
+
+using GifLineHandler = void (*)();
+using GifPaletteHandler = void (*)(uint16_t count, const uint8_t (*palette)[3]);
+using GifErrorHandler = void (*)(const char* message);
+using GifEndHandler = void (*)();
+using GifStartHandler = void (*)(uint16_t background);
+
+struct GifHandlers {
+    GifLineHandler on_line;             // a scan line is complete in gif_image.line, row gif_image.row
+    GifPaletteHandler on_palette;       // a colour table was read into gif_image.palette
+    GifErrorHandler on_error;           // the image data cannot be read; expected not to return
+    GifEndHandler on_image_end;         // an image's data has been read through its end code
+    GifStartHandler on_image_start;     // an image descriptor (and local table) was read
+};
+
+// The decoder's published record. Written by the decoder; handlers read it.
+// Cleared at the start of every gif_decode(); keeps the last image's values
+// after it returns.
+struct GifImage {
+    uint16_t interlaced;     // 0x40 if the current image is interlaced, else 0
+    uint16_t width;          // current image size in pixels
+    uint16_t height;
+    uint16_t left;           // image position on the logical screen (recorded only)
+    uint16_t top;
+    uint32_t column;         // next position in line to be written
+    uint32_t row;            // display row of the line being assembled
+    uint16_t screen_width;   // logical screen size (recorded only)
+    uint16_t screen_height;
+    uint16_t background;     // background colour index of the logical screen
+    uint8_t palette[256][3]; // the colour table read last: red, green, blue
+    uint8_t line[GIF_MAX_WIDTH]; // one scan line of palette indices; width bytes valid in on_line
+};
+
+extern GifImage gif_image;
+
+// Each setter replaces the handler of its slot for every later call. A null
+// handler restores the default, which does nothing.
+void gif_set_line_handler(GifLineHandler handler);
+void gif_set_palette_handler(GifPaletteHandler handler);
+void gif_set_error_handler(GifErrorHandler handler);
+void gif_set_end_handler(GifEndHandler handler);
+void gif_set_start_handler(GifStartHandler handler);
+
+// Decodes every image of the file at path, calling the handlers.
+// If on_error returns, decoding stops at once: no further on_line, no
+// on_image_end for that image, and the result is GIF_BAD_FORMAT.
+GifResult gif_decode(const char* path);

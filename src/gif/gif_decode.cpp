@@ -1,0 +1,217 @@
+// GIF stream reader: buffered input, the logical screen, colour tables and
+// the block loop. Image data is handed to the LZW stage.
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "gif_internal.h"
+
+GifImage gif_image;
+GifInput gif_input;
+
+namespace {
+
+void gif_default_line() {}
+void gif_default_palette(uint16_t, const uint8_t (*)[3]) {}
+void gif_default_error(const char*) {}
+void gif_default_end() {}
+void gif_default_start(uint16_t) {}
+
+constexpr int GIF_SIGNATURE_FIRST = 0x47;   // 'G'
+constexpr int GIF_IMAGE_INTRODUCER = 0x2C;  // ','
+constexpr int GIF_EXTENSION_INTRODUCER = 0x21;  // '!'
+constexpr int GIF_TRAILER = 0x3B;           // ';'
+constexpr int GIF_FLAG_COLOUR_TABLE = 0x80;
+constexpr int GIF_FLAG_INTERLACED = 0x40;
+constexpr int GIF_FLAG_TABLE_BITS = 0x07;
+constexpr int GIF_SIGNATURE_REST = 5;       // "IF87a" / "IF89a", not checked
+
+// Stream-level state of the file being decoded, cleared with the rest.
+struct GifStream {
+    int global_bits;                  // bits per pixel of the logical screen
+    uint16_t global_count;            // entries of the global table, 0 if none
+    uint8_t global_palette[256][3];   // kept to restore after a local table
+    bool local_in_palette;            // palette holds a local table, not the global one
+};
+
+GifStream gif_stream;
+
+int gif_open_input(const char* path) {
+    int fd;
+    do {
+        fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    gif_input.handle = fd;
+    gif_input.buffered = 0;
+    gif_input.cursor = gif_input.buffer;
+    return 0;
+}
+
+void gif_close_input() { ::close(gif_input.handle); }
+
+uint16_t gif_read_word() {
+    const auto low = static_cast<uint8_t>(gif_read_byte());
+    const auto high = static_cast<uint8_t>(gif_read_byte());
+    return static_cast<uint16_t>(low | (high << 8));
+}
+
+// A missing byte enters the table as 0xFF, as it does everywhere in the headers.
+void gif_read_colour_table(int bits) {
+    const int count = 1 << bits;
+    for (int i = 0; i < count; ++i)
+        for (int c = 0; c < 3; ++c) gif_image.palette[i][c] = static_cast<uint8_t>(gif_read_byte());
+}
+
+// Passes over an extension's sub-blocks through the terminator; the end of
+// the file ends the pass too.
+void gif_skip_sub_blocks() {
+    for (;;) {
+        const int length = gif_read_byte();
+        if (length <= 0) return;
+        for (int i = 0; i < length; ++i)
+            if (gif_read_byte() < 0) return;
+    }
+}
+
+uint16_t table_count(int bits) { return static_cast<uint16_t>(1u << bits); }
+
+// Reads one image from its descriptor to the end of its data.
+void gif_read_image() {
+    gif_image.left = gif_read_word();
+    gif_image.top = gif_read_word();
+    gif_image.width = gif_read_word();
+    gif_image.height = gif_read_word();
+    const auto flags = static_cast<uint8_t>(gif_read_byte());
+    gif_image.interlaced = static_cast<uint16_t>(flags & GIF_FLAG_INTERLACED);
+
+    int bits = gif_stream.global_bits;
+    if (flags & GIF_FLAG_COLOUR_TABLE) {
+        bits = (flags & GIF_FLAG_TABLE_BITS) + 1;
+        gif_read_colour_table(bits);
+        gif_stream.local_in_palette = true;
+        gif_handlers.on_palette(table_count(bits), gif_image.palette);
+    } else if (gif_stream.local_in_palette && gif_stream.global_count != 0) {
+        // GIF89a scopes a local table to its own image: bring the global
+        // table back for an image that has none.
+        std::memcpy(gif_image.palette, gif_stream.global_palette, sizeof gif_stream.global_palette);
+        gif_stream.local_in_palette = false;
+        gif_handlers.on_palette(gif_stream.global_count, gif_image.palette);
+    }
+
+    gif_handlers.on_image_start(gif_image.background);
+    gif_input.block_left = 0;
+    const int min_code_size = gif_read_byte();
+    lzw_decode_image(min_code_size, bits);
+    if (gif_input.failed) return;
+    gif_handlers.on_image_end();
+}
+
+GifResult gif_read_stream() {
+    if ((gif_read_byte() & 0xFF) != GIF_SIGNATURE_FIRST) return GIF_NOT_GIF;
+    for (int i = 0; i < GIF_SIGNATURE_REST; ++i) gif_read_byte();
+
+    gif_image.screen_width = gif_read_word();
+    gif_image.screen_height = gif_read_word();
+    const auto flags = static_cast<uint8_t>(gif_read_byte());
+    gif_image.background = static_cast<uint8_t>(gif_read_byte());
+    const auto aspect = static_cast<uint8_t>(gif_read_byte());
+    gif_stream.global_bits = (flags & GIF_FLAG_TABLE_BITS) + 1;
+    if (aspect != 0) return GIF_BAD_FORMAT;
+
+    if (flags & GIF_FLAG_COLOUR_TABLE) {
+        gif_read_colour_table(gif_stream.global_bits);
+        gif_stream.global_count = table_count(gif_stream.global_bits);
+        std::memcpy(gif_stream.global_palette, gif_image.palette, sizeof gif_stream.global_palette);
+        gif_handlers.on_palette(gif_stream.global_count, gif_image.palette);
+    }
+
+    for (;;) {
+        switch (gif_read_byte()) {
+            case -1:
+            case GIF_TRAILER:
+                return GIF_OK;
+            case GIF_IMAGE_INTRODUCER:
+                gif_read_image();
+                if (gif_input.failed) return GIF_BAD_FORMAT;
+                break;
+            case GIF_EXTENSION_INTRODUCER:
+                gif_read_byte();  // label: every extension is passed over alike
+                gif_skip_sub_blocks();
+                break;
+            default:
+                return GIF_BAD_FORMAT;
+        }
+    }
+}
+
+}  // namespace
+
+GifHandlers gif_handlers = {gif_default_line, gif_default_palette, gif_default_error, gif_default_end,
+                            gif_default_start};
+
+void gif_set_line_handler(GifLineHandler handler) {
+    gif_handlers.on_line = handler ? handler : gif_default_line;
+}
+void gif_set_palette_handler(GifPaletteHandler handler) {
+    gif_handlers.on_palette = handler ? handler : gif_default_palette;
+}
+void gif_set_error_handler(GifErrorHandler handler) {
+    gif_handlers.on_error = handler ? handler : gif_default_error;
+}
+void gif_set_end_handler(GifEndHandler handler) {
+    gif_handlers.on_image_end = handler ? handler : gif_default_end;
+}
+void gif_set_start_handler(GifStartHandler handler) {
+    gif_handlers.on_image_start = handler ? handler : gif_default_start;
+}
+
+int gif_read_byte_refill() {
+    ssize_t got;
+    do {
+        got = ::read(gif_input.handle, gif_input.buffer, GIF_INPUT_BUFFER_SIZE);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) return -1;  // buffered stays 0: every later call tries again
+    gif_input.cursor = gif_input.buffer + 1;
+    gif_input.buffered = static_cast<uint32_t>(got) - 1;
+    return gif_input.buffer[0];
+}
+
+void gif_skip_data_blocks() {
+    for (;;) {
+        while (gif_input.block_left > 0) {
+            if (gif_read_byte() < 0) {
+                gif_input.block_left = 0;
+                return;
+            }
+            --gif_input.block_left;
+        }
+        const int length = gif_read_byte();
+        if (length <= 0) {
+            gif_input.block_left = 0;
+            return;
+        }
+        gif_input.block_left = length;
+    }
+}
+
+void gif_fail_data() {
+    if (gif_input.failed) return;
+    gif_handlers.on_error("Error reading data");
+    gif_input.failed = true;
+}
+
+GifResult gif_decode(const char* path) {
+    std::memset(&gif_image, 0, sizeof gif_image);
+    std::memset(&gif_input, 0, sizeof gif_input);
+    std::memset(&gif_stream, 0, sizeof gif_stream);
+    lzw_clear_state();
+
+    if (gif_open_input(path) != 0) return GIF_OPEN_FAILED;
+    const GifResult result = gif_read_stream();
+    gif_close_input();
+    return result;
+}

@@ -1,0 +1,75 @@
+// Helpers shared by the test programs: where things are, outside tools,
+// temporary directories and running the tamsel binary as a process.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace test_env {
+
+std::string binary_path();   // the tamsel executable under test
+std::string source_dir();    // the project's root
+std::string corpus_dir();    // the shared corpus of real GIFs (may be absent)
+
+bool running_in_ci();                  // CI=true in the environment
+bool tool_available(const std::string& name);  // on PATH
+bool corpus_available();
+
+// A fresh directory, removed with its contents when the object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+struct RunResult {
+    int exit_status = -1;  // exit status, or -1 if killed by a signal
+    int signal = 0;        // the signal that ended it, or 0
+    std::string output;    // everything written to standard output
+    std::string errors;    // everything written to standard error
+};
+
+// Runs program with args in directory cwd, no standard input, and waits.
+// A run longer than timeout_seconds is killed (signal SIGKILL is reported).
+RunResult run_process(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& cwd, int timeout_seconds = 120);
+
+// Runs the tamsel binary.
+RunResult run_tamsel(const std::vector<std::string>& args, const std::string& cwd,
+                     int timeout_seconds = 120);
+
+// Runs a shell command line (sh -c) in cwd and returns its result.
+RunResult run_shell(const std::string& command, const std::string& cwd = ".",
+                    int timeout_seconds = 120);
+
+std::string read_text(const std::string& path);
+void write_text(const std::string& path, const std::string& text);
+bool file_exists(const std::string& path);
+
+}  // namespace test_env
+
+// Skips the test when an outside tool is missing; under CI=true, fails instead.
+#define REQUIRE_TOOL(name)                                                              \
+    do {                                                                                \
+        if (!::test_env::tool_available(name)) {                                        \
+            if (::test_env::running_in_ci()) FAIL() << "required tool missing: " << name; \
+            GTEST_SKIP() << "skipped: " << name << " is not installed";                 \
+        }                                                                               \
+    } while (0)
+
+// Skips the test when the shared corpus folder is absent; it is a data set
+// that lives beside the project, not in it.
+#define REQUIRE_CORPUS()                                                                  \
+    do {                                                                                  \
+        if (!::test_env::corpus_available())                                              \
+            GTEST_SKIP() << "skipped: no GIF corpus at " << ::test_env::corpus_dir();     \
+    } while (0)

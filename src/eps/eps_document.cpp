@@ -89,6 +89,16 @@ void write_body(std::FILE* file, const uint8_t* store, const EpsGeometry& g) {
     }
 }
 
+constexpr char trailer_text[] = "\r\n%%Trailer\r\n\r\nshowpage\r\n";
+
+// The binary header's fields are 32-bit: the PostScript section, which is
+// known in advance, must end below 4 GiB.
+bool binary_header_can_describe(const EpsGeometry& g) {
+    const long prolog_end = std::ftell(eps_file);
+    const uint64_t body = static_cast<uint64_t>(g.height) * (2 * static_cast<uint64_t>(g.width) + 2);
+    return prolog_end >= 0 && static_cast<uint64_t>(prolog_end) + body + sizeof trailer_text - 1 <= UINT32_MAX;
+}
+
 void release_image() {
     if (eps_file != nullptr) std::fclose(eps_file);
     eps_file = nullptr;
@@ -133,6 +143,10 @@ void eps_start_handler(uint16_t) {
         std::fwrite(room, 1, sizeof room, eps_file);
     }
     write_prolog(eps_file, geometry);
+    if (with_preview && !binary_header_can_describe(geometry)) {
+        eps_write_failed();  // found now rather than after gigabytes of output
+        return;
+    }
 
     // Cleared, so rows the data never delivers hold index 0, not old heap.
     const size_t store_size = static_cast<size_t>(geometry.width) * geometry.height;
@@ -146,7 +160,7 @@ void eps_end_handler() {
         return;
     }
     write_body(eps_file, image_store, geometry);
-    std::fputs("\r\n%%Trailer\r\n\r\nshowpage\r\n", eps_file);
+    std::fputs(trailer_text, eps_file);
     if (with_preview && !write_tiff_preview(image_store)) {
         eps_write_failed();
         return;

@@ -1,0 +1,369 @@
+// The 1-bit TIFF preview and the DOS EPS binary header, checked on files the
+// real program writes: the header's offsets, the TIFF directory byte by
+// byte, libtiff reading the preview back, and Ghostscript drawing the file.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/gif_encoder.h"
+#include "support/test_env.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using gif_test::Frame;
+using gif_test::Gif;
+using gif_test::Rgb;
+
+uint32_t le16(const Bytes& b, size_t at) { return b[at] | uint32_t{b[at + 1]} << 8; }
+uint32_t le32(const Bytes& b, size_t at) { return le16(b, at) | le16(b, at + 2) << 16; }
+
+// The grey level tamsel gives a colour: weights 30/59/11, truncated.
+uint8_t grey_of(const Rgb& c) {
+    return static_cast<uint8_t>((30u * c[0] + 59u * c[1] + 11u * c[2]) / 100u);
+}
+
+// A picture as grey levels, rows top first.
+struct Picture {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> grey;
+};
+
+// What the last image of the file should look like. Each colour table
+// overwrites the levels of its entries and nothing else, so a local table
+// leaves the global table's other entries in place.
+Picture expected_picture(const Gif& gif) {
+    uint8_t levels[256] = {};
+    const auto apply = [&levels](const std::vector<Rgb>& table) {
+        for (size_t i = 0; i < table.size(); ++i) levels[i] = grey_of(table[i]);
+    };
+    apply(gif.global_palette);
+    for (const Frame& f : gif.frames) apply(f.local_palette);
+    const Frame& last = gif.frames.back();
+    Picture p{last.width, last.height, {}};
+    for (uint8_t index : last.pixels) p.grey.push_back(levels[index]);
+    return p;
+}
+
+// Writes the GIF as PIC.gif in dir, converts it with the preview on and
+// returns PIC.EPS.
+Bytes convert(const Gif& gif, const test_env::TempDir& dir) {
+    gif_test::write_file(dir.file("PIC.gif"), gif_test::encode_gif(gif));
+    const auto run = test_env::run_tamsel({"PIC"}, dir.path());
+    EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
+    if (!test_env::file_exists(dir.file("PIC.EPS"))) return {};
+    return gif_test::read_file(dir.file("PIC.EPS"));
+}
+
+std::string text_of(const Bytes& b, size_t from, size_t to) {
+    return std::string(b.begin() + static_cast<std::ptrdiff_t>(from),
+                       b.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+// Checks the binary header, the ends of the PostScript section and the TIFF
+// header and directory; returns the TIFF section, or nothing if the file is
+// too broken to cut it out.
+Bytes check_layout(const Bytes& eps, uint32_t width, uint32_t height) {
+    if (eps.size() < 30 + 98) {
+        ADD_FAILURE() << "file of " << eps.size() << " bytes is too short";
+        return {};
+    }
+    EXPECT_EQ(Bytes(eps.begin(), eps.begin() + 4), (Bytes{0xC5, 0xD0, 0xD3, 0xC6}));
+    const uint32_t ps_start = le32(eps, 4), ps_length = le32(eps, 8);
+    const uint32_t tiff_start = le32(eps, 20), tiff_length = le32(eps, 24);
+    EXPECT_EQ(ps_start, 30u);
+    EXPECT_EQ(le32(eps, 12), 0u) << "metafile start";
+    EXPECT_EQ(le32(eps, 16), 0u) << "metafile length";
+    EXPECT_EQ(le16(eps, 28), 0xFFFFu) << "checksum";
+    EXPECT_EQ(uint64_t{ps_start} + ps_length, tiff_start);
+    EXPECT_EQ(uint64_t{tiff_start} + tiff_length, eps.size());
+    if (tiff_start < 30 + 40 || tiff_start > eps.size() - 98 || tiff_start + tiff_length != eps.size())
+        return {};
+
+    EXPECT_EQ(text_of(eps, 30, 30 + 25), "%!PS-Adobe-2.0 EPSF-1.2\r\n");
+    EXPECT_EQ(text_of(eps, tiff_start - 12, tiff_start), "\r\nshowpage\r\n");
+
+    const Bytes tiff(eps.begin() + tiff_start, eps.end());
+    EXPECT_EQ(Bytes(tiff.begin(), tiff.begin() + 10),
+              (Bytes{0x49, 0x49, 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00, 0x07, 0x00}));
+    struct Entry {
+        uint32_t tag, type, value;
+    };
+    const Entry entries[] = {
+        {255, 3, 1},     {256, 3, width}, {257, 3, height},
+        {259, 3, 32773}, {262, 3, 1},     {273, 4, 98},
+        {279, 4, static_cast<uint32_t>(tiff.size() - 98)},
+    };
+    for (size_t i = 0; i < std::size(entries); ++i) {
+        const size_t at = 10 + 12 * i;
+        SCOPED_TRACE("directory entry " + std::to_string(i + 1));
+        EXPECT_EQ(le16(tiff, at), entries[i].tag);
+        EXPECT_EQ(le16(tiff, at + 2), entries[i].type);
+        EXPECT_EQ(le32(tiff, at + 4), 1u) << "count";
+        // A SHORT value fills the first two bytes of the field, the rest zero.
+        EXPECT_EQ(le32(tiff, at + 8), entries[i].value);
+    }
+    EXPECT_EQ(le32(tiff, 94), 0u) << "next-directory offset";
+    return tiff;
+}
+
+std::vector<std::string> tiff_messages;
+
+void record_tiff_message(const char* module, const char* format, va_list args) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    tiff_messages.push_back(std::string(module ? module : "") + ": " + text);
+}
+
+// Reads the preview through libtiff, where any warning or error fails the
+// test, and checks every pixel against the threshold: grey above 128 is a
+// set bit (white), 128 and below a clear one (black). Bits after the last
+// pixel of a row must be clear.
+void check_with_libtiff(const Bytes& tiff, const Picture& picture, const std::string& path) {
+    gif_test::write_file(path, tiff);
+    tiff_messages.clear();
+    const TIFFErrorHandler old_error = TIFFSetErrorHandler(record_tiff_message);
+    const TIFFErrorHandler old_warning = TIFFSetWarningHandler(record_tiff_message);
+
+    TIFF* t = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(t, nullptr);
+    uint32_t width = 0, height = 0;
+    uint16_t bits = 0, samples = 0, photometric = 0, compression = 0;
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetField(t, TIFFTAG_COMPRESSION, &compression);
+    EXPECT_EQ(width, picture.width);
+    EXPECT_EQ(height, picture.height);
+    EXPECT_EQ(bits, 1);
+    EXPECT_EQ(samples, 1);
+    EXPECT_EQ(photometric, PHOTOMETRIC_MINISBLACK);
+    EXPECT_EQ(compression, COMPRESSION_PACKBITS);
+    EXPECT_EQ(static_cast<unsigned>(TIFFNumberOfDirectories(t)), 1u);
+
+    const size_t row_bytes = (picture.width + 7) / 8;
+    EXPECT_EQ(static_cast<size_t>(TIFFScanlineSize(t)), row_bytes);
+    Bytes row(static_cast<size_t>(TIFFScanlineSize(t)) + 1);
+    size_t wrong = 0;
+    for (uint32_t y = 0; y < height && y < picture.height; ++y) {
+        ASSERT_EQ(TIFFReadScanline(t, row.data(), y, 0), 1) << "row " << y;
+        for (uint32_t x = 0; x < row_bytes * 8; ++x) {
+            const bool white = (row[x / 8] >> (7 - x % 8)) & 1;
+            const bool want = x < picture.width && picture.grey[size_t{y} * picture.width + x] > 128;
+            if (white != want && ++wrong <= 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << " is " << (white ? "white" : "black")
+                              << (x < picture.width
+                                      ? " for grey " + std::to_string(picture.grey[size_t{y} * picture.width + x])
+                                      : std::string(" past the row's end"));
+        }
+    }
+    EXPECT_EQ(wrong, 0u) << "wrong preview pixels";
+    TIFFClose(t);
+    TIFFSetErrorHandler(old_error);
+    TIFFSetWarningHandler(old_warning);
+    for (const std::string& message : tiff_messages) ADD_FAILURE() << "libtiff: " << message;
+}
+
+// Colours around the threshold. Greys (g, g, g) have level g. The two
+// colours weigh 128.99 and exactly 129: rounding would make the first white,
+// and double-precision weights (0.30, 0.59, 0.11) give 128.999... for the
+// second, making it black.
+const std::vector<Rgb> threshold_palette = {
+    {0, 0, 0},       {255, 255, 255}, {128, 128, 128}, {129, 129, 129},
+    {101, 138, 157},  // 128.99: black
+    {17, 188, 118},   // 129.00: white
+    {255, 0, 0},     {0, 255, 0},     {0, 0, 255},     {127, 127, 127},
+    {130, 130, 130}, {200, 90, 30},   {20, 180, 250},  {90, 200, 10},
+    {250, 250, 0},   {60, 60, 200},
+};
+constexpr uint8_t BLACK = 0, WHITE = 1, GREY_128 = 2, GREY_129 = 3, BELOW = 4, ABOVE = 5;
+
+// Row 0 alternates the threshold pairs side by side; row 1 is all white and
+// row 2 all black (long runs: a row of 1025 pixels is 129 bytes); the rest
+// is noise.
+Frame threshold_frame(uint16_t width, uint16_t height, uint32_t seed) {
+    Frame f;
+    f.width = width;
+    f.height = height;
+    f.pixels = gif_test::random_pixels(width, height, static_cast<int>(threshold_palette.size()), seed);
+    const uint8_t pairs[] = {GREY_128, GREY_129, BELOW, ABOVE, GREY_129, GREY_128, ABOVE, BELOW};
+    for (uint32_t x = 0; x < width; ++x) {
+        f.pixels[x] = pairs[x % std::size(pairs)];
+        if (height > 2) {
+            f.pixels[width + x] = WHITE;
+            f.pixels[2 * size_t{width} + x] = BLACK;
+        }
+    }
+    return f;
+}
+
+TEST(Preview, EveryWidthReadsBackThroughLibtiff) {
+    struct Size {
+        uint16_t width, height;
+    };
+    const Size sizes[] = {{1, 6}, {8, 5}, {9, 5}, {100, 50}, {1024, 4}, {1025, 5}, {3000, 4}};
+    for (const Size& s : sizes) {
+        SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
+        test_env::TempDir dir;
+        Gif gif;
+        gif.global_palette = threshold_palette;
+        gif.frames.push_back(threshold_frame(s.width, s.height, s.width));
+        if (s.width == 1) {  // a column: the pair stacked
+            gif.frames[0].pixels = {GREY_128, GREY_129, BELOW, ABOVE, WHITE, BLACK};
+        }
+        const Bytes tiff = check_layout(convert(gif, dir), s.width, s.height);
+        if (!tiff.empty()) check_with_libtiff(tiff, expected_picture(gif), dir.file("preview.tif"));
+    }
+}
+
+// Interlaced rows, local colour tables and several images in one file: the
+// file left holds the last image, and so do its header and preview.
+TEST(Preview, InterlacedLocalTablesAndTwoImages) {
+    struct Case {
+        const char* what;
+        Gif gif;
+    };
+    std::vector<Case> cases;
+
+    Gif interlaced;
+    interlaced.global_palette = threshold_palette;
+    interlaced.frames.push_back(threshold_frame(37, 21, 11));
+    interlaced.frames[0].interlaced = true;
+    cases.push_back({"interlaced, 21 rows through all four passes", interlaced});
+
+    Gif local;
+    local.global_palette = std::vector<Rgb>(16, Rgb{255, 255, 255});
+    local.frames.push_back(threshold_frame(40, 9, 12));
+    local.frames[0].local_palette = threshold_palette;  // every global entry is white
+    cases.push_back({"local table over a white global table", local});
+
+    Gif two;
+    two.global_palette = threshold_palette;
+    two.frames.push_back(threshold_frame(64, 40, 13));
+    Frame second = threshold_frame(23, 17, 14);
+    second.interlaced = true;
+    // The same colours in reverse order: every index changes sides.
+    second.local_palette.assign(threshold_palette.rbegin(), threshold_palette.rend());
+    two.frames.push_back(second);
+    two.screen_width = 64;
+    two.screen_height = 40;
+    cases.push_back({"two images, the second smaller with a local table", two});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_env::TempDir dir;
+        const Picture picture = expected_picture(c.gif);
+        const Bytes eps = convert(c.gif, dir);
+        const Bytes tiff = check_layout(eps, picture.width, picture.height);
+        if (tiff.empty()) continue;
+        const std::string size = std::to_string(picture.width) + " " + std::to_string(picture.height);
+        EXPECT_NE(text_of(eps, 30, eps.size() - tiff.size()).find("%%TemplateBox:0 0 " + size + "\r\n"),
+                  std::string::npos);
+        check_with_libtiff(tiff, picture, dir.file("preview.tif"));
+    }
+}
+
+// Reads a binary PGM (P5, maxval 255) as Ghostscript writes it.
+Picture read_pgm(const std::string& path) {
+    const Bytes data = gif_test::read_file(path);
+    size_t at = 0;
+    std::vector<uint32_t> fields;
+    std::string magic;
+    while (fields.size() < 3 && at < data.size()) {
+        if (data[at] == '#') {
+            while (at < data.size() && data[at] != '\n') ++at;
+        } else if (std::isspace(data[at])) {
+            ++at;
+        } else {
+            std::string word;
+            while (at < data.size() && !std::isspace(data[at])) word += static_cast<char>(data[at++]);
+            if (magic.empty())
+                magic = word;
+            else
+                fields.push_back(static_cast<uint32_t>(std::stoul(word)));
+        }
+    }
+    ++at;  // the single space after maxval
+    Picture p;
+    if (magic != "P5" || fields.size() != 3 || fields[2] != 255) return p;
+    p.width = fields[0];
+    p.height = fields[1];
+    if (data.size() - at < size_t{p.width} * p.height) return Picture{};
+    p.grey.assign(data.begin() + static_cast<std::ptrdiff_t>(at), data.end());
+    p.grey.resize(size_t{p.width} * p.height);
+    return p;
+}
+
+// Ghostscript reads the file through its binary header and draws the
+// PostScript image cropped to the bounding box, which with the preview on
+// is 1.25 points per pixel. At 57.6 dpi a point is 0.8 device pixels, so a
+// GIF pixel covers exactly one device pixel when the sizes are multiples of
+// 4 (no resampling, no edge pixels shared). Every device pixel must then
+// hold the GIF pixel's grey level; Ghostscript's colour handling may move a
+// level by one.
+TEST(Preview, GhostscriptDrawsTheGifPicture) {
+    REQUIRE_TOOL("gs");
+    struct Case {
+        const char* what;
+        Gif gif;
+    };
+    std::vector<Case> cases;
+
+    Gif noise;
+    noise.global_palette = gif_test::random_palette(256, 21);
+    noise.frames.push_back({});
+    noise.frames[0].width = 64;
+    noise.frames[0].height = 48;
+    noise.frames[0].pixels = gif_test::random_pixels(64, 48, 256, 22);
+    cases.push_back({"256 random colours, every pixel its own", noise});
+
+    Gif two;
+    two.global_palette = gif_test::grey_ramp_palette(256);
+    two.frames.push_back({});
+    two.frames[0].width = 40;
+    two.frames[0].height = 40;
+    two.frames[0].pixels = gif_test::random_pixels(40, 40, 256, 23);
+    Frame second;
+    second.width = 100;
+    second.height = 52;
+    second.pixels = gif_test::random_pixels(100, 52, 16, 24, true);
+    second.local_palette = gif_test::random_palette(16, 25);
+    second.interlaced = true;
+    two.frames.push_back(second);
+    two.screen_width = 100;
+    two.screen_height = 52;
+    cases.push_back({"two images, the second interlaced with a local table", two});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_env::TempDir dir;
+        const Picture want = expected_picture(c.gif);
+        convert(c.gif, dir);
+        const auto gs = test_env::run_process(
+            "gs", {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-r57.6", "-sDEVICE=pgmraw",
+                   "-dGraphicsAlphaBits=1", "-sOutputFile=drawn.pgm", "PIC.EPS"},
+            dir.path());
+        ASSERT_EQ(gs.exit_status, 0) << gs.output << gs.errors;
+        const Picture drawn = read_pgm(dir.file("drawn.pgm"));
+        ASSERT_EQ(drawn.width, want.width);
+        ASSERT_EQ(drawn.height, want.height);
+        size_t wrong = 0;
+        for (size_t i = 0; i < want.grey.size(); ++i) {
+            const int diff = int{drawn.grey[i]} - int{want.grey[i]};
+            if ((diff < -1 || diff > 1) && ++wrong <= 5)
+                ADD_FAILURE() << "pixel " << i % want.width << "," << i / want.width << " drawn "
+                              << int{drawn.grey[i]} << ", GIF grey " << int{want.grey[i]};
+        }
+        EXPECT_EQ(wrong, 0u) << "pixels off by more than one level";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,331 @@
+// The driver as a user meets it: tamsel run as a process in a scratch
+// directory, its standard output compared byte for byte, its exit status
+// and the files it reads and writes.
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/gif_encoder.h"
+#include "support/test_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gif_test::Frame;
+using gif_test::Gif;
+
+const std::string banner =
+    "        TAMSEL version 1.1\n" + std::string(78, '_') + "\n" +
+    "This program creates an encapsulated PostScript file from a GIF image of up to\n"
+    "256 colours. The PostScript file will contain an accurate grey scale halftone\n"
+    "of the GIF file, suitable for printing or importation into any desktop pub-\n"
+    "lishing package which accepts EPS files (such as Ventura Publisher).\n"
+    "\n";
+
+const std::string closing_text =
+    "\n"
+    "GIF and `Graphics Interchange Format' are trademarks of CompuServe, an\n"
+    "H&R Block Company: your taxes prepared in full colour while you wait.\n";
+
+const std::string fatal_read_error = "\a\a\aFatal error - Error reading data.\n";
+
+std::string progress(const std::string& name, bool preview, unsigned width, unsigned height) {
+    return "Writing " + name + (preview ? " with" : " without") +
+           " preview - basic image size: " + std::to_string(width) + " x " +
+           std::to_string(height) + "\n";
+}
+
+// A small valid GIF; its size tells which file a run has read.
+Gif small_gif(uint16_t width, uint16_t height) {
+    Gif gif;
+    gif.global_palette = gif_test::grey_ramp_palette(4);
+    Frame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.pixels = gif_test::random_pixels(width, height, 4, width * 31u + height);
+    gif.frames.push_back(frame);
+    return gif;
+}
+
+void write_gif(const std::string& path, const Gif& gif) {
+    fs::create_directories(fs::path(path).parent_path());
+    gif_test::write_file(path, gif_test::encode_gif(gif));
+}
+
+void write_small_gif(const std::string& path, uint16_t width = 3, uint16_t height = 2) {
+    write_gif(path, small_gif(width, height));
+}
+
+std::string file_start(const std::string& path, size_t bytes) {
+    return test_env::read_text(path).substr(0, bytes);
+}
+
+const std::string eps_signature = "\xC5\xD0\xD3\xC6";
+const std::string ps_signature = "%!PS";
+
+bool has_preview(const std::string& path) { return file_start(path, 4) == eps_signature; }
+
+// Every file and link under root, as paths relative to it.
+std::set<std::string> files_under(const std::string& root) {
+    std::set<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (!entry.is_directory()) found.insert(fs::relative(entry.path(), root).string());
+    return found;
+}
+
+// ---------------------------------------------------------------------------
+// Runs that convert nothing, and runs whose only file fails.
+
+struct NoWorkCase {
+    const char* label;
+    std::vector<std::string> args;
+    std::optional<std::string> file_content;  // written as in.GIF when present
+    std::string expected_output;
+    int expected_status;
+};
+
+TEST(DriverOutput, RunsWithoutConversionPrintExactlyWhatTheyShould) {
+    // Aspect byte 1: the reader refuses it before any image.
+    const std::string bad_format("GIF89a\x01\x00\x01\x00\x00\x00\x01\x3B", 14);
+    const std::vector<NoWorkCase> cases = {
+        {"no arguments", {}, std::nullopt, banner + closing_text, 0},
+        {"/P alone", {"/P"}, std::nullopt, banner + closing_text, 0},
+        {"unknown switches alone", {"/X", "/PX", "/"}, std::nullopt, banner + closing_text, 0},
+        {"missing file", {"missing"}, std::nullopt, banner + "Error code 1" + closing_text, 1},
+        {"not a GIF", {"in"}, "PNG is not GIF", banner + "Error code 2" + closing_text, 2},
+        {"empty file", {"in"}, "", banner + "Error code 2" + closing_text, 2},
+        {"bad format", {"in"}, bad_format, banner + "Error code 3" + closing_text, 3},
+    };
+    for (const NoWorkCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        test_env::TempDir dir;
+        if (c.file_content) test_env::write_text(dir.file("in.GIF"), *c.file_content);
+        const auto run = test_env::run_tamsel(c.args, dir.path());
+        EXPECT_EQ(run.output, c.expected_output);
+        EXPECT_EQ(run.exit_status, c.expected_status);
+        EXPECT_EQ(run.errors, "");
+        EXPECT_FALSE(test_env::file_exists(dir.file("IN.EPS")));
+    }
+}
+
+TEST(DriverOutput, SuccessfulRunExitsZeroAfterTheClosingText) {
+    test_env::TempDir dir;
+    write_small_gif(dir.file("a.GIF"), 5, 4);
+    write_small_gif(dir.file("b.GIF"), 2, 7);
+    const auto run = test_env::run_tamsel({"a", "b"}, dir.path());
+    EXPECT_EQ(run.output, banner + progress("A.EPS", true, 5, 4) + progress("B.EPS", true, 2, 7) +
+                              closing_text);
+    EXPECT_EQ(run.exit_status, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Names: which file is read and which is written for an argument.
+
+struct NameCase {
+    std::string label;
+    std::string argument;
+    std::string run_in;      // directory below the scratch root to run in
+    std::string gif_file;    // where the input lies, below the root
+    std::string eps_file;    // where the output must appear, below the root
+    std::string shown_name;  // the output name as the progress line gives it
+};
+
+std::vector<NameCase> name_cases(const std::string& root) {
+    const std::string long_dir1(100, 'd'), long_dir2(100, 'e'), long_name(100, 'n');
+    const std::string long_path = long_dir1 + "/" + long_dir2 + "/" + long_name;
+    const std::string long_eps = long_dir1 + "/" + long_dir2 + "/" + std::string(100, 'N') + ".EPS";
+    return {
+        {"plain name", "photo", "", "photo.GIF", "PHOTO.EPS", "PHOTO.EPS"},
+        {"extension replaced, case of input kept", "Photo.gif", "", "Photo.GIF", "PHOTO.EPS",
+         "PHOTO.EPS"},
+        {"other extension", "scan.pcx", "", "scan.GIF", "SCAN.EPS", "SCAN.EPS"},
+        {"first full stop ends the name", "x.y.z", "", "x.GIF", "X.EPS", "X.EPS"},
+        {"trailing full stop", "photo.", "", "photo.GIF", "PHOTO.EPS", "PHOTO.EPS"},
+        {"backslashes are ordinary bytes", "d:\\pics\\sun", "", "d:\\pics\\sun.GIF",
+         "D:\\PICS\\SUN.EPS", "D:\\PICS\\SUN.EPS"},
+        {"backslash parent: empty name part", "..\\sun", "", ".GIF", ".EPS", ".EPS"},
+        {"directory kept as given", "pics/sun", "", "pics/sun.GIF", "pics/SUN.EPS", "pics/SUN.EPS"},
+        {"parent directory", "../sun", "work", "sun.GIF", "SUN.EPS", "../SUN.EPS"},
+        {"full stop in a directory", "a.b/c.d", "", "a.b/c.GIF", "a.b/C.EPS", "a.b/C.EPS"},
+        {"mixed-case directory", "Mixed.Dir/Sun.gif", "", "Mixed.Dir/Sun.GIF", "Mixed.Dir/SUN.EPS",
+         "Mixed.Dir/SUN.EPS"},
+        {"absolute path is a file name, not a switch", root + "/lower/photo", "", "lower/photo.GIF",
+         "lower/PHOTO.EPS", root + "/lower/PHOTO.EPS"},
+        {"lower-case .gif when .GIF is absent", "photo", "", "photo.gif", "PHOTO.EPS", "PHOTO.EPS"},
+        {"lower-case .gif after a directory", "pics/sun.jpg", "", "pics/sun.gif", "pics/SUN.EPS",
+         "pics/SUN.EPS"},
+        {"bytes from 128 up kept", "caf\xC3\xA9-b\xE4r", "", "caf\xC3\xA9-b\xE4r.GIF",
+         "CAF\xC3\xA9-B\xE4R.EPS", "CAF\xC3\xA9-B\xE4R.EPS"},
+        {"300-character name", long_path, "", long_path + ".GIF", long_eps, long_eps},
+    };
+}
+
+TEST(DriverNames, EachArgumentReadsAndWritesTheDerivedNames) {
+    test_env::TempDir probe;
+    for (const NameCase& c : name_cases(probe.path())) {
+        SCOPED_TRACE(c.label);
+        test_env::TempDir dir;
+        // The absolute-path case names its own scratch root.
+        const std::string argument =
+            c.argument.rfind(probe.path(), 0) == 0 ? dir.path() + c.argument.substr(probe.path().size())
+                                                   : c.argument;
+        const std::string shown =
+            c.shown_name.rfind(probe.path(), 0) == 0
+                ? dir.path() + c.shown_name.substr(probe.path().size())
+                : c.shown_name;
+        if (!c.run_in.empty()) fs::create_directories(dir.file(c.run_in));
+        write_small_gif(dir.file(c.gif_file), 6, 5);
+
+        const auto run = test_env::run_tamsel(
+            {argument}, c.run_in.empty() ? dir.path() : dir.file(c.run_in));
+        EXPECT_EQ(run.output, banner + progress(shown, true, 6, 5) + closing_text);
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(files_under(dir.path()), (std::set<std::string>{c.gif_file, c.eps_file}));
+        EXPECT_TRUE(has_preview(dir.file(c.eps_file)));
+    }
+}
+
+TEST(DriverNames, UpperCaseExtensionIsPreferredOverLowerCase) {
+    test_env::TempDir dir;
+    write_small_gif(dir.file("photo.GIF"), 3, 3);
+    write_small_gif(dir.file("photo.gif"), 9, 9);
+    const auto run = test_env::run_tamsel({"photo"}, dir.path());
+    EXPECT_EQ(run.output, banner + progress("PHOTO.EPS", true, 3, 3) + closing_text);
+}
+
+TEST(DriverNames, NeitherExtensionPresentIsErrorCodeOne) {
+    test_env::TempDir dir;
+    write_small_gif(dir.file("photo.Gif"));
+    const auto run = test_env::run_tamsel({"photo"}, dir.path());
+    EXPECT_EQ(run.output, banner + "Error code 1" + closing_text);
+    EXPECT_EQ(run.exit_status, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Switches.
+
+struct SwitchCase {
+    std::vector<std::string> args;
+    bool preview;
+};
+
+TEST(DriverSwitches, OnlyAWholePSwitchTurnsThePreviewOffForEveryFile) {
+    const std::vector<SwitchCase> cases = {
+        {{"a", "b"}, true},
+        {{"/P", "a", "b"}, false},
+        {{"/p", "a", "b"}, false},
+        {{"a", "b", "/P"}, false},
+        {{"a", "/P", "b", "/P"}, false},
+        {{"/PX", "a", "b"}, true},
+        {{"/X", "a", "b"}, true},
+        {{"/", "a", "b"}, true},
+    };
+    for (const SwitchCase& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        test_env::TempDir dir;
+        write_small_gif(dir.file("a.GIF"), 4, 3);
+        write_small_gif(dir.file("b.GIF"), 2, 2);
+        const auto run = test_env::run_tamsel(c.args, dir.path());
+        EXPECT_EQ(run.output, banner + progress("A.EPS", c.preview, 4, 3) +
+                                  progress("B.EPS", c.preview, 2, 2) + closing_text);
+        EXPECT_EQ(run.exit_status, 0);
+        for (const char* out : {"A.EPS", "B.EPS"})
+            EXPECT_EQ(file_start(dir.file(out), 4), c.preview ? eps_signature : ps_signature) << out;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Failures part-way through a batch.
+
+TEST(DriverBatch, MissingSecondFileStopsTheBatchWithCodeOne) {
+    test_env::TempDir dir;
+    write_small_gif(dir.file("first.GIF"), 4, 4);
+    write_small_gif(dir.file("third.GIF"), 4, 4);
+    const auto run = test_env::run_tamsel({"first", "second", "third"}, dir.path());
+    EXPECT_EQ(run.output,
+              banner + progress("FIRST.EPS", true, 4, 4) + "Error code 1" + closing_text);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_TRUE(has_preview(dir.file("FIRST.EPS")));
+    EXPECT_FALSE(test_env::file_exists(dir.file("THIRD.EPS")));
+}
+
+uint32_t le32_at(const std::string& bytes, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+    return v;
+}
+
+TEST(DriverBatch, BadFormatAfterTheFirstImageKeepsThatImagesFileComplete) {
+    test_env::TempDir dir;
+    Gif gif = small_gif(7, 3);
+    gif.extensions_after.push_back({0x99});  // not a block a GIF may hold
+    write_gif(dir.file("broken.GIF"), gif);
+    write_small_gif(dir.file("later.GIF"));
+    const auto run = test_env::run_tamsel({"broken", "later"}, dir.path());
+    EXPECT_EQ(run.output,
+              banner + progress("BROKEN.EPS", true, 7, 3) + "Error code 3" + closing_text);
+    EXPECT_EQ(run.exit_status, 3);
+    EXPECT_FALSE(test_env::file_exists(dir.file("LATER.EPS")));
+
+    // Complete: the header is filled in and both sections are whole.
+    const std::string eps = test_env::read_text(dir.file("BROKEN.EPS"));
+    ASSERT_GE(eps.size(), 30u);
+    ASSERT_EQ(eps.substr(0, 4), eps_signature);
+    const uint32_t tiff_start = le32_at(eps, 20);
+    ASSERT_LE(tiff_start, eps.size());
+    EXPECT_EQ(tiff_start + le32_at(eps, 24), eps.size());
+    const std::string ending = "\r\nshowpage\r\n";
+    ASSERT_GE(tiff_start, ending.size());
+    EXPECT_EQ(eps.substr(tiff_start - ending.size(), ending.size()), ending);
+}
+
+TEST(DriverBatch, UnreadableImageDataIsFatalWithoutClosingText) {
+    test_env::TempDir dir;
+    Gif gif = small_gif(5, 2);
+    gif.frames[0].lzw.min_code_size = 11;  // GIF allows 2 to 8
+    write_gif(dir.file("bad.GIF"), gif);
+    write_small_gif(dir.file("next.GIF"));
+    const auto run = test_env::run_tamsel({"bad", "next"}, dir.path());
+    EXPECT_EQ(run.output, banner + progress("BAD.EPS", true, 5, 2) + fatal_read_error);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_FALSE(test_env::file_exists(dir.file("NEXT.EPS")));
+
+    // The file stays as far as it was written: room for the header, then
+    // the header comments and prolog.
+    const std::string eps = test_env::read_text(dir.file("BAD.EPS"));
+    ASSERT_GE(eps.size(), 30u);
+    EXPECT_EQ(eps.substr(0, 30), std::string(30, '\0'));
+    EXPECT_EQ(eps.substr(30, 25), "%!PS-Adobe-2.0 EPSF-1.2\r\n");
+    const std::string last = "pixwidth pixheight scale\r\ndopic\r\n";
+    ASSERT_GE(eps.size(), last.size());
+    EXPECT_EQ(eps.substr(eps.size() - last.size()), last);
+}
+
+TEST(DriverBatch, OutputThatCannotBeCreatedIsFatal) {
+    struct Case {
+        const char* label;
+        void (*obstruct)(const std::string& eps_path);
+    };
+    const Case cases[] = {
+        {"output is a link into a missing directory",
+         [](const std::string& eps) { fs::create_symlink("no/such/dir/SUN.EPS", eps); }},
+        {"output name is a directory", [](const std::string& eps) { fs::create_directory(eps); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        test_env::TempDir dir;
+        write_small_gif(dir.file("pics/sun.GIF"));
+        write_small_gif(dir.file("next.GIF"));
+        c.obstruct(dir.file("pics/SUN.EPS"));
+        const auto run = test_env::run_tamsel({"pics/sun", "next"}, dir.path());
+        EXPECT_EQ(run.output, banner + "Error creating pics/SUN.EPS\n");
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_FALSE(test_env::file_exists(dir.file("NEXT.EPS")));
+    }
+}
+
+}  // namespace

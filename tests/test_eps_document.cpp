@@ -1,0 +1,485 @@
+// The EPS document tamsel writes: byte-exact text against hand-written
+// golden files, the grey level of each colour, levels that carry over, the
+// image store, and the fatal stops of the writer.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/gif_encoder.h"
+#include "support/test_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gif_test::Frame;
+using gif_test::Gif;
+using gif_test::Rgb;
+
+const std::string trademark_line = "GIF and `Graphics Interchange Format' are trademarks";
+
+std::vector<Rgb> greys(const std::vector<int>& levels) {
+    std::vector<Rgb> palette;
+    for (int v : levels) palette.push_back({uint8_t(v), uint8_t(v), uint8_t(v)});
+    return palette;
+}
+
+// Entry i is (i, i, i): a neutral grey's level is its own value, so the
+// expected hex digits of a pixel are those of its index.
+std::vector<Rgb> identity_greys() {
+    std::vector<int> levels;
+    for (int i = 0; i < 256; ++i) levels.push_back(i);
+    return greys(levels);
+}
+
+Frame make_frame(uint16_t width, uint16_t height, std::vector<uint8_t> pixels,
+                 std::vector<Rgb> local = {}, bool interlaced = false) {
+    Frame f;
+    f.width = width;
+    f.height = height;
+    f.pixels = std::move(pixels);
+    f.local_palette = std::move(local);
+    f.interlaced = interlaced;
+    return f;
+}
+
+Gif make_gif(std::vector<Rgb> global, std::vector<Frame> frames) {
+    Gif g;
+    g.global_palette = std::move(global);
+    g.frames = std::move(frames);
+    return g;
+}
+
+void write_gif(const std::string& path, const Gif& gif) {
+    gif_test::write_file(path, gif_test::encode_gif(gif));
+}
+
+std::string hex_row(const uint8_t* levels, size_t count) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string s;
+    for (size_t i = 0; i < count; ++i) {
+        s += digits[levels[i] >> 4];
+        s += digits[levels[i] & 15];
+    }
+    return s;
+}
+
+// Data lines of an image whose pixel levels equal its indices.
+std::vector<std::string> identity_rows(const std::vector<uint8_t>& pixels, uint32_t width) {
+    std::vector<std::string> rows;
+    for (size_t at = 0; at < pixels.size(); at += width) rows.push_back(hex_row(&pixels[at], width));
+    return rows;
+}
+
+// The header comments and prolog, line by line as the document defines them.
+std::string expected_prolog(const std::string& name, uint32_t width, uint32_t height, bool preview) {
+    const uint32_t pixwidth = preview ? width + width / 4 : width;
+    const uint32_t pixheight = preview ? height + height / 4 : height;
+    const auto n = [](uint32_t v) { return std::to_string(v); };
+    std::string text = "%!PS-Adobe-2.0 EPSF-1.2\r\n"
+                       "%%Creator: Tamsel/Orvanne Inc.\r\n"
+                       "%%Title: " + name + "\r\n"
+                       "%%TemplateBox:0 0 " + n(width) + " " + n(height) + "\r\n"
+                       "%%BoundingBox:0 0 " + n(pixwidth) + " " + n(pixheight) + "\r\n"
+                       "%%PageOrigin:0 0\r\n"
+                       "%%PrinterName:\r\n"
+                       "%%PrinterRect:11 709 533 25\r\n"
+                       "/width " + n(width) + " def\r\n"
+                       "/height " + n(height) + " def\r\n"
+                       "/pixwidth " + n(pixwidth) + " def\r\n"
+                       "/pixheight " + n(pixheight) + " def\r\n"
+                       "/picstr width string def\r\n"
+                       "/dopic {\r\n"
+                       "gsave\r\n"
+                       "width height 8\r\n"
+                       "[width 0 0 height neg 0 height]\r\n"
+                       "{currentfile picstr readhexstring pop}\r\n"
+                       "image\r\n"
+                       "grestore\r\n"
+                       "} def\r\n";
+    if (!preview) text += "25 40 translate\r\n";
+    text += "pixwidth pixheight scale\r\n"
+            "dopic\r\n";
+    return text;
+}
+
+// The whole PostScript section for these data lines.
+std::string expected_document(const std::string& name, uint32_t width, uint32_t height,
+                              const std::vector<std::string>& rows, bool preview) {
+    std::string text = expected_prolog(name, width, height, preview);
+    for (const std::string& row : rows) text += row + "\r\n";
+    text += "\r\n%%Trailer\r\n\r\nshowpage\r\n";
+    return text;
+}
+
+uint32_t le_at(const std::string& bytes, size_t at, int size) {
+    uint32_t v = 0;
+    for (int i = size - 1; i >= 0; --i)
+        v = v << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+    return v;
+}
+
+// Checks the 30-byte binary header of a file with a preview and returns its
+// PostScript section (offset 30 up to the TIFF section).
+std::string postscript_section(const std::string& eps) {
+    if (eps.size() < 30) {
+        ADD_FAILURE() << "file of " << eps.size() << " bytes has no binary header";
+        return {};
+    }
+    EXPECT_EQ(eps.substr(0, 4), "\xC5\xD0\xD3\xC6");
+    const uint32_t ps_start = le_at(eps, 4, 4), ps_length = le_at(eps, 8, 4);
+    const uint32_t tiff_start = le_at(eps, 20, 4), tiff_length = le_at(eps, 24, 4);
+    EXPECT_EQ(ps_start, 30u);
+    EXPECT_EQ(ps_start + ps_length, tiff_start);
+    EXPECT_EQ(le_at(eps, 12, 4), 0u);
+    EXPECT_EQ(le_at(eps, 16, 4), 0u);
+    EXPECT_EQ(uint64_t{tiff_start} + tiff_length, eps.size());
+    EXPECT_EQ(le_at(eps, 28, 2), 0xFFFFu);
+    if (tiff_start < 30 || tiff_start > eps.size()) return {};
+    return eps.substr(30, tiff_start - 30);
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    lines.push_back(text.substr(start));  // whatever follows the last CR LF
+    return lines;
+}
+
+// Equal texts; on a difference, names the first line that differs instead
+// of printing megabytes.
+void expect_same_text(const std::string& actual, const std::string& expected) {
+    if (actual == expected) return;
+    const auto a = split_lines(actual), e = split_lines(expected);
+    size_t i = 0;
+    while (i < a.size() && i < e.size() && a[i] == e[i]) ++i;
+    const auto shorten = [](const std::string& s) { return s.size() > 200 ? s.substr(0, 200) + "..." : s; };
+    ADD_FAILURE() << "texts differ first at line " << i + 1 << " (actual " << actual.size()
+                  << " bytes, expected " << expected.size() << ")\n  actual:   "
+                  << (i < a.size() ? shorten(a[i]) : "<none>")
+                  << "\n  expected: " << (i < e.size() ? shorten(e[i]) : "<none>");
+}
+
+bool ends_with(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Golden files: written by hand from the line table.
+
+Gif tiny_gif() { return make_gif(greys({10, 255}), {make_frame(1, 1, {0})}); }
+
+Gif colours_gif() {
+    const std::vector<Rgb> palette = {{255, 0, 0},   {0, 255, 0}, {0, 0, 255},     {255, 255, 0},
+                                      {1, 209, 49},  {128, 128, 128}, {0, 0, 0}, {255, 255, 255}};
+    return make_gif(palette, {make_frame(3, 2, {0, 1, 2, 3, 4, 7})});
+}
+
+Gif ramp_gif() {
+    const std::vector<uint8_t> pixels = {0, 1, 2, 3, 4, 5, 6, 7, 7, 6, 5, 4, 3, 2, 1, 0, 0, 7, 0, 7};
+    return make_gif(greys({0, 10, 64, 128, 129, 200, 254, 255}),
+                    {make_frame(4, 5, pixels, {}, /*interlaced=*/true)});
+}
+
+struct GoldenCase {
+    const char* golden;  // file in tests/golden
+    Gif (*gif)();
+    const char* argument;
+    const char* output;
+    bool preview;
+};
+
+TEST(EpsGolden, OutputMatchesHandWrittenDocuments) {
+    const GoldenCase cases[] = {
+        {"tiny_1x1.eps", tiny_gif, "tiny", "TINY.EPS", false},
+        {"colours_3x2.eps", colours_gif, "colours", "COLOURS.EPS", false},
+        {"colours_3x2_preview.ps", colours_gif, "colours", "COLOURS.EPS", true},
+        {"ramp_4x5.eps", ramp_gif, "ramp", "RAMP.EPS", false},
+        {"ramp_4x5_preview.ps", ramp_gif, "ramp", "RAMP.EPS", true},
+    };
+    for (const GoldenCase& c : cases) {
+        SCOPED_TRACE(c.golden);
+        const std::string golden =
+            test_env::read_text(test_env::source_dir() + "/tests/golden/" + c.golden);
+        ASSERT_FALSE(golden.empty());
+        test_env::TempDir dir;
+        write_gif(dir.file(std::string(c.argument) + ".GIF"), c.gif());
+        std::vector<std::string> args = {c.argument};
+        if (!c.preview) args.push_back("/P");
+        const auto run = test_env::run_tamsel(args, dir.path());
+        ASSERT_EQ(run.exit_status, 0) << run.output;
+        const std::string eps = test_env::read_text(dir.file(c.output));
+        EXPECT_EQ(c.preview ? postscript_section(eps) : eps, golden);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Grey levels: (30 R + 59 G + 11 B) div 100, exactly.
+
+TEST(EpsGreyLevels, ColourEntriesGiveTheirTruncatedWeightedSum) {
+    struct Entry {
+        Rgb colour;
+        uint8_t level;
+    };
+    const std::vector<Entry> table = {
+        {{0, 0, 0}, 0},         {{255, 255, 255}, 255}, {{128, 128, 128}, 128},
+        {{64, 64, 64}, 64},     {{10, 10, 10}, 10},     {{1, 209, 49}, 129},
+        {{255, 0, 0}, 76},      {{0, 255, 0}, 150},     {{0, 0, 255}, 28},
+        {{255, 255, 0}, 226},   {{0, 0, 9}, 0},         {{7, 0, 0}, 2},
+        {{200, 100, 50}, 124},  {{255, 255, 254}, 254}, {{0, 1, 0}, 0},
+        {{3, 3, 4}, 3},
+    };
+    std::vector<Rgb> palette;
+    std::vector<uint8_t> pixels, levels;
+    for (size_t i = 0; i < table.size(); ++i) {
+        palette.push_back(table[i].colour);
+        pixels.push_back(static_cast<uint8_t>(i));
+        levels.push_back(table[i].level);
+    }
+    const auto width = static_cast<uint16_t>(pixels.size());
+    test_env::TempDir dir;
+    write_gif(dir.file("grey.GIF"), make_gif(palette, {make_frame(width, 1, pixels)}));
+    ASSERT_EQ(test_env::run_tamsel({"/P", "grey"}, dir.path()).exit_status, 0);
+    expect_same_text(test_env::read_text(dir.file("GREY.EPS")),
+                     expected_document("GREY.EPS", width, 1, {hex_row(levels.data(), levels.size())},
+                                       false));
+}
+
+TEST(EpsGreyLevels, EveryNeutralGreyKeepsItsValue) {
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < 256; ++i) pixels.push_back(static_cast<uint8_t>(i));
+    test_env::TempDir dir;
+    write_gif(dir.file("ramp.GIF"), make_gif(identity_greys(), {make_frame(256, 1, pixels)}));
+    ASSERT_EQ(test_env::run_tamsel({"/P", "ramp"}, dir.path()).exit_status, 0);
+    expect_same_text(test_env::read_text(dir.file("RAMP.EPS")),
+                     expected_document("RAMP.EPS", 256, 1, identity_rows(pixels, 256), false));
+}
+
+// ---------------------------------------------------------------------------
+// Levels carry over: a table sets only its own entries, and nothing clears them.
+
+struct CarryCase {
+    const char* label;
+    std::vector<Gif> files;    // converted in order as f0, f1, ...
+    uint16_t width;            // of the last file's last image, one row high
+    std::string expected_row;  // its data line
+};
+
+TEST(EpsGreyLevels, LevelsCarryOverBetweenImagesAndFiles) {
+    const std::vector<uint8_t> four = {0, 1, 2, 3};
+    const std::vector<uint8_t> eight = {0, 1, 2, 3, 4, 5, 6, 7};
+    const std::vector<CarryCase> cases = {
+        {"a later image's smaller local table keeps the earlier upper levels",
+         {make_gif({}, {make_frame(4, 1, four, greys({0x10, 0x20, 0x30, 0x40})),
+                        make_frame(4, 1, four, greys({0xE0, 0xF0}))})},
+         4, "E0F03040"},
+        {"a second file's smaller global table keeps the first file's upper levels",
+         {make_gif(greys({0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}), {make_frame(1, 1, {0})}),
+          make_gif(greys({0xA0, 0xB0}), {make_frame(8, 1, eight)})},
+         8, "A0B0223344556677"},
+        {"a file without any table takes the previous file's levels",
+         {make_gif(greys({0x10, 0x20, 0x30, 0x40}), {make_frame(1, 1, {0})}),
+          make_gif({}, {make_frame(4, 1, four)})},
+         4, "10203040"},
+        {"a first file without any table is all black",
+         {make_gif({}, {make_frame(8, 1, eight)})}, 8, "0000000000000000"},
+    };
+    for (const CarryCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        test_env::TempDir dir;
+        std::vector<std::string> args = {"/P"};
+        for (size_t i = 0; i < c.files.size(); ++i) {
+            args.push_back("f" + std::to_string(i));
+            write_gif(dir.file(args.back() + ".GIF"), c.files[i]);
+        }
+        ASSERT_EQ(test_env::run_tamsel(args, dir.path()).exit_status, 0);
+        const std::string last = "F" + std::to_string(c.files.size() - 1) + ".EPS";
+        expect_same_text(test_env::read_text(dir.file(last)),
+                         expected_document(last, c.width, 1, {c.expected_row}, false));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The image store.
+
+TEST(EpsImageStore, StoreLargerThan64KibPutsEveryRowInPlace) {
+    const uint16_t width = 400, height = 200;  // 80,000 bytes
+    const auto pixels = gif_test::random_pixels(width, height, 256, 4242);
+    for (bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced ? "interlaced" : "sequential");
+        test_env::TempDir dir;
+        write_gif(dir.file("big.GIF"),
+                  make_gif(identity_greys(), {make_frame(width, height, pixels, {}, interlaced)}));
+        ASSERT_EQ(test_env::run_tamsel({"/P", "big"}, dir.path()).exit_status, 0);
+        expect_same_text(test_env::read_text(dir.file("BIG.EPS")),
+                         expected_document("BIG.EPS", width, height, identity_rows(pixels, width),
+                                           false));
+    }
+}
+
+// Rows that the data never delivers come out as index 0's level, whatever
+// the heap held before.
+TEST(EpsImageStore, RowsNeverDeliveredAreIndexZero) {
+    const uint16_t side = 16;
+    const auto palette = greys({0x20, 0x40, 0x60, 0xFF});
+    // Five and a half rows of data: the half row is never completed.
+    const auto partial = gif_test::random_pixels(side, 5, 3, 77);
+    std::vector<uint8_t> short_data = partial;
+    short_data.insert(short_data.end(), side / 2, 2);
+    const Frame full_white = make_frame(side, side, std::vector<uint8_t>(side * side, 3));
+    const Frame truncated = make_frame(side, side, short_data);
+
+    std::vector<std::string> rows;
+    const uint8_t levels[4] = {0x20, 0x40, 0x60, 0xFF};
+    for (uint32_t r = 0; r < side; ++r) {
+        std::vector<uint8_t> row_levels(side, levels[0]);
+        if (r < 5)
+            for (uint32_t x = 0; x < side; ++x) row_levels[x] = levels[partial[r * side + x]];
+        rows.push_back(hex_row(row_levels.data(), side));
+    }
+    struct Case {
+        const char* label;
+        std::vector<Frame> frames;
+    };
+    const Case cases[] = {
+        {"the only image", {truncated}},
+        {"after an image that filled a store of the same size", {full_white, truncated}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        test_env::TempDir dir;
+        write_gif(dir.file("cut.GIF"), make_gif(palette, c.frames));
+        ASSERT_EQ(test_env::run_tamsel({"/P", "cut"}, dir.path()).exit_status, 0);
+        expect_same_text(test_env::read_text(dir.file("CUT.EPS")),
+                         expected_document("CUT.EPS", side, side, rows, false));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Images per file.
+
+TEST(EpsDocument, TwoImagesLeaveTheSecondImagesDocument) {
+    const auto first = gif_test::random_pixels(5, 3, 4, 1);
+    const auto second = gif_test::random_pixels(4, 2, 4, 2);
+    test_env::TempDir dir;
+    write_gif(dir.file("two.GIF"),
+              make_gif(greys({9, 99, 199, 255}),
+                       {make_frame(5, 3, first), make_frame(4, 2, second, greys({0, 1, 2, 3}))}));
+    const auto run = test_env::run_tamsel({"two"}, dir.path());
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_NE(run.output.find("Writing TWO.EPS with preview - basic image size: 5 x 3\n"
+                              "Writing TWO.EPS with preview - basic image size: 4 x 2\n"),
+              std::string::npos)
+        << run.output;
+
+    const std::string eps = test_env::read_text(dir.file("TWO.EPS"));
+    expect_same_text(postscript_section(eps),
+                     expected_document("TWO.EPS", 4, 2, identity_rows(second, 4), true));
+    // The preview describes the second image too: ImageWidth and ImageLength.
+    const uint32_t tiff_start = le_at(eps, 20, 4);
+    ASSERT_LE(tiff_start + 46u, eps.size());
+    EXPECT_EQ(le_at(eps, tiff_start + 30, 2), 4u);
+    EXPECT_EQ(le_at(eps, tiff_start + 42, 2), 2u);
+}
+
+TEST(EpsDocument, GifWithoutImagesLeavesNoFile) {
+    test_env::TempDir dir;
+    Gif gif = make_gif(greys({0, 255}), {});
+    gif.screen_width = 10;
+    gif.screen_height = 10;
+    write_gif(dir.file("empty.GIF"), gif);
+    const auto run = test_env::run_tamsel({"empty"}, dir.path());
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.output.find("Writing"), std::string::npos) << run.output;
+    EXPECT_FALSE(test_env::file_exists(dir.file("EMPTY.EPS")));
+}
+
+// ---------------------------------------------------------------------------
+// Sizes at the edges of the range.
+
+TEST(EpsDocument, ZeroWidthOrHeightStopsAfterTheProlog) {
+    struct Case {
+        uint16_t width, height;
+        bool preview;
+    };
+    const Case cases[] = {{0, 5, true}, {0, 5, false}, {5, 0, true}, {7, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) +
+                     (c.preview ? " with preview" : " without"));
+        test_env::TempDir dir;
+        write_gif(dir.file("flat.GIF"), make_gif(greys({0, 255}), {make_frame(c.width, c.height, {})}));
+        std::vector<std::string> args = {"flat"};
+        if (!c.preview) args.push_back("/P");
+        const auto run = test_env::run_tamsel(args, dir.path());
+        EXPECT_EQ(run.exit_status, 1);
+        const std::string progress = "Writing FLAT.EPS " + std::string(c.preview ? "with" : "without") +
+                                     " preview - basic image size: " + std::to_string(c.width) +
+                                     " x " + std::to_string(c.height) + "\n";
+        EXPECT_TRUE(ends_with(run.output, progress + "Error allocating memory\n")) << run.output;
+        EXPECT_EQ(run.output.find(trademark_line), std::string::npos);
+        expect_same_text(test_env::read_text(dir.file("FLAT.EPS")),
+                         (c.preview ? std::string(30, '\0') : std::string()) +
+                             expected_prolog("FLAT.EPS", c.width, c.height, c.preview));
+    }
+}
+
+TEST(EpsDocument, WidestAndTallestImagesUseFullSizeArithmetic) {
+    struct Case {
+        uint16_t width, height;
+        bool preview;
+        const char* box;  // the bounding box line
+    };
+    const Case cases[] = {
+        {65535, 1, true, "%%BoundingBox:0 0 81918 1\r\n"},
+        {65535, 1, false, "%%BoundingBox:0 0 65535 1\r\n"},
+        {1, 65535, true, "%%BoundingBox:0 0 1 81918\r\n"},
+        {1, 65535, false, "%%BoundingBox:0 0 1 65535\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        const auto pixels = gif_test::random_pixels(c.width, c.height, 256, c.width);
+        test_env::TempDir dir;
+        write_gif(dir.file("edge.GIF"), make_gif(identity_greys(), {make_frame(c.width, c.height, pixels)}));
+        std::vector<std::string> args = {"edge"};
+        if (!c.preview) args.push_back("/P");
+        const auto run = test_env::run_tamsel(args, dir.path());
+        ASSERT_EQ(run.exit_status, 0) << run.output;
+        const std::string eps = test_env::read_text(dir.file("EDGE.EPS"));
+        const std::string document = c.preview ? postscript_section(eps) : eps;
+        EXPECT_NE(document.find(c.box), std::string::npos);
+        expect_same_text(document, expected_document("EDGE.EPS", c.width, c.height,
+                                                     identity_rows(pixels, c.width), c.preview));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A file that cannot be written is a fatal error, not a silent cut-off.
+
+TEST(EpsDocument, FullDiskIsReportedAsAWriteError) {
+    struct Case {
+        uint16_t width, height;
+        bool preview;
+    };
+    const Case cases[] = {{3, 2, false}, {3, 2, true}, {400, 200, false}, {400, 200, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) +
+                     (c.preview ? " with preview" : " without"));
+        test_env::TempDir dir;
+        write_gif(dir.file("sun.GIF"),
+                  make_gif(identity_greys(), {make_frame(c.width, c.height,
+                                                         gif_test::random_pixels(c.width, c.height, 256, 5))}));
+        fs::create_symlink("/dev/full", dir.file("SUN.EPS"));
+        std::vector<std::string> args = {"sun"};
+        if (!c.preview) args.push_back("/P");
+        const auto run = test_env::run_tamsel(args, dir.path());
+        EXPECT_EQ(run.exit_status, 1);
+        const std::string progress = "Writing SUN.EPS " + std::string(c.preview ? "with" : "without") +
+                                     " preview - basic image size: " + std::to_string(c.width) +
+                                     " x " + std::to_string(c.height) + "\n";
+        EXPECT_TRUE(ends_with(run.output, progress + "Error writing SUN.EPS\n")) << run.output;
+        EXPECT_EQ(run.output.find(trademark_line), std::string::npos);
+    }
+}
+
+}  // namespace

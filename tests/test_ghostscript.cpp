@@ -1,0 +1,177 @@
+// Ghostscript as the reader of our PostScript: it draws the /P output at
+// 72 dpi, where one sample is one point and the picture sits 25 points right
+// and 40 points up from the page's bottom-left corner, and every device pixel
+// must show the grey level the GIF asks for.
+#include <cctype>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/gif_encoder.h"
+#include "support/test_env.h"
+
+namespace {
+
+using gif_test::Frame;
+using gif_test::Gif;
+using gif_test::Rgb;
+
+// Where the /P document places the picture, in points.
+constexpr uint32_t picture_left = 25;
+constexpr uint32_t picture_bottom = 40;
+// White page around the picture on the other two sides.
+constexpr uint32_t page_margin = 7;
+
+uint8_t grey_of(const Rgb& c) {
+    return static_cast<uint8_t>((30u * c[0] + 59u * c[1] + 11u * c[2]) / 100u);
+}
+
+struct Pgm {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> pixels;  // rows top first
+    uint8_t at(uint32_t x, uint32_t y) const { return pixels[size_t{y} * width + x]; }
+};
+
+// Binary PGM (P5) with 8-bit samples; comments allowed in the header.
+bool parse_pgm(const std::string& data, Pgm& out) {
+    size_t pos = 0;
+    const auto skip_space = [&] {
+        while (pos < data.size()) {
+            if (data[pos] == '#') {
+                while (pos < data.size() && data[pos] != '\n') ++pos;
+            } else if (std::isspace(static_cast<unsigned char>(data[pos]))) {
+                ++pos;
+            } else {
+                break;
+            }
+        }
+    };
+    const auto number = [&](uint32_t& value) {
+        skip_space();
+        if (pos >= data.size() || !std::isdigit(static_cast<unsigned char>(data[pos]))) return false;
+        value = 0;
+        while (pos < data.size() && std::isdigit(static_cast<unsigned char>(data[pos])))
+            value = value * 10 + static_cast<uint32_t>(data[pos++] - '0');
+        return true;
+    };
+    if (data.compare(0, 2, "P5") != 0) return false;
+    pos = 2;
+    uint32_t maxval = 0;
+    if (!number(out.width) || !number(out.height) || !number(maxval) || maxval != 255) return false;
+    ++pos;  // the single whitespace byte before the samples
+    const size_t count = size_t{out.width} * out.height;
+    if (data.size() - pos < count) return false;
+    out.pixels.assign(data.begin() + static_cast<std::ptrdiff_t>(pos),
+                      data.begin() + static_cast<std::ptrdiff_t>(pos + count));
+    return true;
+}
+
+struct RenderCase {
+    const char* label;
+    Gif gif;
+    // The colour table that the last image must be drawn with.
+    std::vector<Rgb> effective_palette;
+};
+
+Frame make_frame(uint16_t width, uint16_t height, std::vector<uint8_t> pixels,
+                 std::vector<Rgb> local = {}, bool interlaced = false) {
+    Frame f;
+    f.width = width;
+    f.height = height;
+    f.pixels = std::move(pixels);
+    f.local_palette = std::move(local);
+    f.interlaced = interlaced;
+    return f;
+}
+
+Gif make_gif(std::vector<Rgb> global, std::vector<Frame> frames) {
+    Gif g;
+    g.global_palette = std::move(global);
+    g.frames = std::move(frames);
+    return g;
+}
+
+std::vector<RenderCase> render_cases() {
+    const auto colours16 = gif_test::random_palette(16, 11);
+    const auto global8 = gif_test::random_palette(8, 12);
+    const auto local8a = gif_test::random_palette(8, 13);
+    const auto local8b = gif_test::random_palette(8, 14);
+    const std::vector<Rgb> two_colours = {{200, 30, 30}, {20, 90, 250}};
+    const std::vector<Rgb> black_white = {{0, 0, 0}, {255, 255, 255}};
+    const auto ramp = gif_test::grey_ramp_palette(256);
+
+    std::vector<RenderCase> cases;
+    cases.push_back({"interlaced, 29 rows through all four passes",
+                     make_gif(colours16, {make_frame(37, 29, gif_test::random_pixels(37, 29, 16, 1), {},
+                                                     true)}),
+                     colours16});
+    cases.push_back({"two images with local tables: the second is drawn with its own",
+                     make_gif(global8, {make_frame(23, 11, gif_test::random_pixels(23, 11, 8, 2), local8a),
+                                        make_frame(19, 13, gif_test::random_pixels(19, 13, 8, 3), local8b,
+                                                   true)}),
+                     local8b});
+    cases.push_back({"an image without a local table after one with: the global table again",
+                     make_gif(global8, {make_frame(23, 11, gif_test::random_pixels(23, 11, 8, 4), local8a),
+                                        make_frame(21, 9, gif_test::random_pixels(21, 9, 8, 5))}),
+                     global8});
+    cases.push_back({"two colours, black and white",
+                     make_gif(black_white, {make_frame(33, 17, gif_test::random_pixels(33, 17, 2, 6))}),
+                     black_white});
+    cases.push_back({"two colours, interlaced",
+                     make_gif(two_colours,
+                              {make_frame(16, 10, gif_test::random_pixels(16, 10, 2, 7), {}, true)}),
+                     two_colours});
+    cases.push_back({"every grey level, wide rows",
+                     make_gif(ramp, {make_frame(300, 60, gif_test::random_pixels(300, 60, 256, 8))}),
+                     ramp});
+    return cases;
+}
+
+TEST(Ghostscript, DrawsEveryPixelAtItsPlaceAndLevel) {
+    REQUIRE_TOOL("gs");
+    for (const RenderCase& c : render_cases()) {
+        SCOPED_TRACE(c.label);
+        const Frame& last = c.gif.frames.back();
+        const uint32_t w = last.width, h = last.height;
+        const uint32_t page_w = picture_left + w + page_margin;
+        const uint32_t page_h = picture_bottom + h + page_margin;
+
+        test_env::TempDir dir;
+        gif_test::write_file(dir.file("pic.GIF"), gif_test::encode_gif(c.gif));
+        const auto run = test_env::run_tamsel({"/P", "pic"}, dir.path());
+        ASSERT_EQ(run.exit_status, 0) << run.output;
+        const auto gs = test_env::run_process(
+            "gs", {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pgmraw", "-r72",
+                   "-g" + std::to_string(page_w) + "x" + std::to_string(page_h),
+                   "-sOutputFile=page.pgm", "PIC.EPS"},
+            dir.path());
+        ASSERT_EQ(gs.exit_status, 0) << gs.output << gs.errors;
+        EXPECT_EQ(gs.errors, "");
+
+        Pgm page;
+        ASSERT_TRUE(parse_pgm(test_env::read_text(dir.file("page.pgm")), page));
+        ASSERT_EQ(page.width, page_w);
+        ASSERT_EQ(page.height, page_h);
+
+        // The picture's top row lies h points above its bottom edge.
+        const uint32_t top = page_h - picture_bottom - h;
+        int wrong = 0;
+        for (uint32_t y = 0; y < page_h && wrong < 5; ++y) {
+            for (uint32_t x = 0; x < page_w && wrong < 5; ++x) {
+                const bool inside = x >= picture_left && x < picture_left + w && y >= top && y < top + h;
+                const int expected =
+                    inside ? grey_of(c.effective_palette[last.pixels[size_t{y - top} * w + (x - picture_left)]])
+                           : 255;
+                const int drawn = page.at(x, y);
+                if (std::abs(drawn - expected) > 1) {
+                    ++wrong;
+                    ADD_FAILURE() << "device pixel (" << x << ", " << y << ")"
+                                  << (inside ? " in the picture" : " outside the picture") << ": drawn "
+                                  << drawn << ", expected " << expected;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,19 +1,20 @@
 // LZW decompression of GIF image data and the scan-line stage that turns
 // the pixels into lines in display order.
 
+#include <bit>
 #include <cstring>
 
 #include "gif_internal.h"
 
 namespace {
 
-constexpr int LZW_MAX_CODE_BITS = 12;
-constexpr int LZW_TABLE_SIZE = 1 << LZW_MAX_CODE_BITS;
+constexpr uint32_t LZW_MAX_CODE_BITS = 12;
+constexpr uint32_t LZW_TABLE_SIZE = 1u << LZW_MAX_CODE_BITS;
 constexpr int LZW_MIN_ROOT_BITS = 2;
 constexpr int LZW_MAX_ROOT_BITS = 8;
-constexpr int16_t LZW_ROOT = -1;       // prefix of a single-character code
-constexpr int16_t LZW_UNDEFINED = -2;  // prefix of a code not yet defined
 constexpr int LZW_NO_CODE = -1;
+// Bits the decoder's bit buffer holds.
+constexpr uint32_t LZW_BIT_BUFFER_BITS = 64;
 
 // GIF interlaced passes: every 8th row from 0, every 8th from 4, every 4th
 // from 2, every 2nd from 1. The fifth entry is where the row rests after
@@ -22,94 +23,114 @@ constexpr uint32_t interlace_start[5] = {0, 4, 2, 1, 0};
 constexpr uint32_t interlace_step[5] = {8, 8, 4, 2, 0};
 constexpr int INTERLACE_LAST_PASS = 4;
 
+// One code of the table. Its string is the string of prefix followed by
+// last_char; the first character and the length are kept so that adding an
+// entry needs no walk along the chain. Codes from clear_code + 2 up to
+// next_code - 1 are defined; roots are their own one-character strings.
+// Eight bytes, so the walk along a chain indexes the table with a plain
+// scaled address, one step of latency less than six.
+struct alignas(8) LzwEntry {
+    uint16_t prefix;
+    uint8_t first_char;
+    uint8_t last_char;
+    uint16_t length;
+};
+
 struct LzwDecoder {
-    uint32_t clear_code;
-    uint32_t end_code;
-    uint32_t code_size;
-    uint32_t code_limit;      // when next_code reaches it, codes grow a bit
-    uint32_t next_code;
-    uint32_t bit_buffer;      // bits fetched and not yet used, next bit at bit 0
-    uint32_t bit_count;
-    int old_code;             // the previous code, or LZW_NO_CODE
-    uint32_t pixels_left;     // pixels missing from the current line
     int interlace_pass;
-    bool discard;             // width or height 0: decode, store nothing
     uint8_t string_stack[LZW_TABLE_SIZE];
-    uint8_t first_char[LZW_TABLE_SIZE];
-    uint8_t last_char[LZW_TABLE_SIZE];
-    uint16_t length[LZW_TABLE_SIZE];  // characters in each code's string
-    int16_t prefix[LZW_TABLE_SIZE];
+    LzwEntry table[LZW_TABLE_SIZE];
 };
 
 LzwDecoder lzw;
 
-void lzw_reset_table() {
-    lzw.next_code = lzw.clear_code + 2;
-    lzw.code_limit = lzw.clear_code * 2;
-    for (uint32_t code = 0; code < lzw.clear_code; ++code) {
-        lzw.first_char[code] = static_cast<uint8_t>(code);
-        lzw.last_char[code] = static_cast<uint8_t>(code);
-        lzw.length[code] = 1;
-        lzw.prefix[code] = LZW_ROOT;
+// Bits fetched from the data and not yet used, next bit at bit 0. Held in
+// locals of the decode loop; these helpers take them by reference.
+struct LzwBits {
+    uint64_t buffer;
+    uint32_t count;
+};
+
+// Tops the bit buffer up from the bytes of the current sub-block that are
+// already buffered: no call, no read, nothing past the sub-block.
+inline void lzw_take_buffered(LzwBits& bits) {
+    uint32_t available = gif_input.buffered;
+    if (static_cast<uint32_t>(gif_input.block_left) < available)
+        available = static_cast<uint32_t>(gif_input.block_left);
+    if constexpr (std::endian::native == std::endian::little) {
+        if (available >= sizeof(uint64_t)) {
+            uint64_t word;
+            std::memcpy(&word, gif_input.cursor, sizeof word);
+            const uint32_t take = (LZW_BIT_BUFFER_BITS - 1 - bits.count) / 8;
+            const uint32_t filled = bits.count + 8 * take;
+            bits.buffer |= (word << bits.count) & ((uint64_t{1} << filled) - 1);
+            bits.count = filled;
+            gif_input.cursor += take;
+            gif_input.buffered -= take;
+            gif_input.block_left -= static_cast<int>(take);
+            return;
+        }
     }
-    for (uint32_t code = lzw.clear_code; code < LZW_TABLE_SIZE; ++code) lzw.prefix[code] = LZW_UNDEFINED;
+    uint32_t take = (LZW_BIT_BUFFER_BITS - bits.count) / 8;
+    if (available < take) take = available;
+    for (uint32_t i = 0; i < take; ++i) {
+        bits.buffer |= static_cast<uint64_t>(gif_input.cursor[i]) << bits.count;
+        bits.count += 8;
+    }
+    gif_input.cursor += take;
+    gif_input.buffered -= take;
+    gif_input.block_left -= static_cast<int>(take);
 }
 
-// Opens sub-blocks as needed. A terminator or the end of the file before the
-// end code means the data cannot be read.
-inline int lzw_next_data_byte() {
+// The next data byte when none is buffered in the current sub-block: opens
+// sub-blocks and refills the buffer as needed. A terminator or the end of
+// the file before the end code means the data cannot be read; then it
+// reports the failure and returns false.
+bool lzw_fetch_byte(LzwBits& bits) {
     if (gif_input.block_left == 0) {
         gif_input.block_left = gif_read_byte();
         if (gif_input.block_left <= 0) {
             gif_input.block_left = 0;
             gif_fail_data();
-            return 0;
+            return false;
         }
     }
     const int byte = gif_read_byte();
     if (byte < 0) {
         gif_input.block_left = 0;
         gif_fail_data();
-        return 0;
+        return false;
     }
     --gif_input.block_left;
-    return byte;
+    bits.buffer |= static_cast<uint64_t>(byte) << bits.count;
+    bits.count += 8;
+    return true;
 }
 
-// Fetches a byte only when its bits are needed, so nothing is read past the
-// byte that holds the end code.
-inline uint32_t lzw_read_code() {
-    while (lzw.bit_count < lzw.code_size) {
-        lzw.bit_buffer |= static_cast<uint32_t>(lzw_next_data_byte()) << lzw.bit_count;
-        lzw.bit_count += 8;
-    }
-    const uint32_t code = lzw.bit_buffer & ((1u << lzw.code_size) - 1);
-    lzw.bit_buffer >>= lzw.code_size;
-    lzw.bit_count -= lzw.code_size;
-    return code;
+// Makes at least code_size bits available. Bytes are read from the file
+// only when their bits are needed, so nothing is read past the byte that
+// holds the end code; buffered bytes of the same sub-block are taken early.
+// column is published first, as on_error may look at it.
+inline bool lzw_need_bits(LzwBits& bits, uint32_t code_size, uint32_t column) {
+    if (bits.count >= code_size) return true;
+    lzw_take_buffered(bits);
+    if (bits.count >= code_size) return true;
+    gif_image.column = column;
+    do {
+        if (!lzw_fetch_byte(bits)) return false;
+    } while (bits.count < code_size);
+    return true;
 }
 
-// Defines next_code as the string of p followed by the first character of x.
-// A full table takes no entries until the next clear code (GIF89a deferred
-// clear).
-inline void lzw_add_entry(uint32_t p, uint32_t x) {
-    if (lzw.next_code >= LZW_TABLE_SIZE) return;
-    const uint32_t code = lzw.next_code;
-    lzw.prefix[code] = static_cast<int16_t>(p);
-    lzw.last_char[code] = lzw.first_char[x];
-    lzw.first_char[code] = lzw.first_char[p];
-    lzw.length[code] = static_cast<uint16_t>(lzw.length[p] + 1);
-    ++lzw.next_code;
-    if (lzw.next_code == lzw.code_limit && lzw.code_size < LZW_MAX_CODE_BITS) {
-        ++lzw.code_size;
-        lzw.code_limit *= 2;
-    }
+void lzw_fail_at(uint32_t column) {
+    gif_image.column = column;
+    gif_fail_data();
 }
 
 void scan_line_complete() {
+    gif_image.column = gif_image.width;
     gif_handlers.on_line();
     gif_image.column = 0;
-    lzw.pixels_left = gif_image.width;
     if (!gif_image.interlaced) {
         if (++gif_image.row >= gif_image.height) gif_image.row = 0;
         return;
@@ -121,38 +142,28 @@ void scan_line_complete() {
     }
 }
 
-// Hands the string of code k to the scan-line stage. A string that fits the
-// rest of the line is written straight into place, last character first; a
-// longer one goes through the stack and may run on into the next lines.
-void lzw_emit_string(uint32_t k) {
-    if (lzw.discard) return;
-    uint32_t count = lzw.length[k];
-    if (count <= lzw.pixels_left) {
-        uint8_t* out = gif_image.line + gif_image.column + count;
-        uint32_t code = k;
-        for (uint32_t i = 0; i < count; ++i) {
-            *--out = lzw.last_char[code];
-            code = static_cast<uint32_t>(lzw.prefix[code]);
-        }
-        gif_image.column += count;
-        lzw.pixels_left -= count;
-        if (lzw.pixels_left == 0) scan_line_complete();
-        return;
-    }
+// A string longer than the rest of the line: spelled out on the stack, then
+// copied line by line.
+void lzw_emit_long_string(uint32_t k, uint32_t& column) {
+    uint32_t count = lzw.table[k].length;
     uint32_t code = k;
     for (uint32_t i = count; i > 0; --i) {
-        lzw.string_stack[i - 1] = lzw.last_char[code];
-        code = static_cast<uint32_t>(lzw.prefix[code]);
+        lzw.string_stack[i - 1] = lzw.table[code].last_char;
+        code = lzw.table[code].prefix;
     }
     const uint8_t* in = lzw.string_stack;
+    const uint32_t width = gif_image.width;
     while (count > 0) {
-        const uint32_t part = count < lzw.pixels_left ? count : lzw.pixels_left;
-        std::memcpy(gif_image.line + gif_image.column, in, part);
+        const uint32_t room = width - column;
+        const uint32_t part = count < room ? count : room;
+        std::memcpy(gif_image.line + column, in, part);
         in += part;
         count -= part;
-        gif_image.column += part;
-        lzw.pixels_left -= part;
-        if (lzw.pixels_left == 0) scan_line_complete();
+        column += part;
+        if (column == width) {
+            scan_line_complete();
+            column = 0;
+        }
     }
 }
 
@@ -166,48 +177,91 @@ void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
         return;
     }
     const auto root_bits = static_cast<uint32_t>(min_code_size);
-    lzw.clear_code = 1u << root_bits;
-    lzw.end_code = lzw.clear_code + 1;
-    lzw.code_size = root_bits + 1;
-    lzw_reset_table();
-    lzw.old_code = LZW_NO_CODE;
+    const uint32_t clear_code = 1u << root_bits;
+    const uint32_t end_code = clear_code + 1;
+    for (uint32_t code = 0; code < clear_code; ++code) {
+        const auto character = static_cast<uint8_t>(code);
+        lzw.table[code] = {static_cast<uint16_t>(code), character, character, 1};
+    }
     lzw.interlace_pass = 0;
-    lzw.pixels_left = gif_image.width;
-    lzw.discard = gif_image.width == 0 || gif_image.height == 0;
-    lzw.bit_count = 0;
-    lzw.bit_buffer = 0;
     gif_image.column = 0;
     gif_image.row = 0;
 
+    // Width or height 0: decode, store nothing. Then no string fits a line.
+    const bool discard = gif_image.width == 0 || gif_image.height == 0;
+    const uint32_t width = discard ? 0 : gif_image.width;
+    uint8_t* const line = gif_image.line;
+    uint32_t column = 0;
+
+    uint32_t code_size = root_bits + 1;
+    uint32_t code_limit = clear_code * 2;  // when next_code reaches it, codes grow a bit
+    uint32_t next_code = clear_code + 2;
+    int old_code = LZW_NO_CODE;
+    LzwBits bits{0, 0};
+
     for (;;) {
-        const uint32_t code = lzw_read_code();
-        if (gif_input.failed) return;
-        if (code == lzw.clear_code) {
-            lzw_reset_table();
-            lzw.code_size = root_bits + 1;
-            lzw.old_code = LZW_NO_CODE;
+        if (!lzw_need_bits(bits, code_size, column)) return;
+        const auto code = static_cast<uint32_t>(bits.buffer) & ((1u << code_size) - 1);
+        bits.buffer >>= code_size;
+        bits.count -= code_size;
+
+        if (code == clear_code) {
+            code_size = root_bits + 1;
+            code_limit = clear_code * 2;
+            next_code = clear_code + 2;
+            old_code = LZW_NO_CODE;
             continue;
         }
-        if (code == lzw.end_code) {
+        if (code == end_code) {
+            gif_image.column = column;
             gif_skip_data_blocks();
             return;
         }
-        if (lzw.old_code == LZW_NO_CODE) {
+        if (old_code == LZW_NO_CODE) {
             // First code after the start or a clear: only a root is sound.
-            if (lzw.prefix[code] == LZW_UNDEFINED) {
-                gif_fail_data();
+            if (code >= next_code) {
+                lzw_fail_at(column);
                 return;
             }
-        } else if (code == lzw.next_code && lzw.next_code < LZW_TABLE_SIZE) {
-            // The code about to be defined: old string plus its own first character.
-            lzw_add_entry(static_cast<uint32_t>(lzw.old_code), static_cast<uint32_t>(lzw.old_code));
-        } else if (lzw.prefix[code] == LZW_UNDEFINED) {
-            gif_fail_data();  // beyond the table: corrupt data
+        } else if (code > next_code) {
+            lzw_fail_at(column);  // beyond the table: corrupt data
             return;
-        } else {
-            lzw_add_entry(static_cast<uint32_t>(lzw.old_code), code);
+        } else if (next_code < LZW_TABLE_SIZE) {
+            // The new entry is the old string plus the first character of
+            // this code's string; a code equal to next_code is that very
+            // entry, so its first character is the old string's. A full
+            // table takes no entries until the next clear code (GIF89a
+            // deferred clear).
+            const LzwEntry& old_entry = lzw.table[old_code];
+            const uint8_t next_char = code == next_code ? old_entry.first_char : lzw.table[code].first_char;
+            lzw.table[next_code] = {static_cast<uint16_t>(old_code), old_entry.first_char, next_char,
+                                    static_cast<uint16_t>(old_entry.length + 1)};
+            ++next_code;
+            if (next_code == code_limit && code_size < LZW_MAX_CODE_BITS) {
+                ++code_size;
+                code_limit *= 2;
+            }
         }
-        lzw_emit_string(code);
-        lzw.old_code = static_cast<int>(code);
+        old_code = static_cast<int>(code);
+
+        // A string that fits the rest of the line is written straight into
+        // place, last character first.
+        const uint32_t length = lzw.table[code].length;
+        if (length <= width - column) {
+            uint8_t* out = line + column + length;
+            uint32_t walk = code;
+            for (uint32_t i = length; i > 0; --i) {
+                const LzwEntry& entry = lzw.table[walk];
+                *--out = entry.last_char;
+                walk = entry.prefix;
+            }
+            column += length;
+            if (column == width) {
+                scan_line_complete();
+                column = 0;
+            }
+        } else if (!discard) {
+            lzw_emit_long_string(code, column);
+        }
     }
 }

@@ -356,6 +356,20 @@ TEST(EpsImageStore, RowsNeverDeliveredAreIndexZero) {
     }
 }
 
+// Data for more rows than the image has comes round to the top again, and
+// each such line replaces what its row held.
+TEST(EpsImageStore, LinesBeyondTheLastRowReplaceRowsFromTheTop) {
+    const uint16_t width = 6, height = 4;
+    const auto pixels = gif_test::random_pixels(width, height + 2, 256, 31);
+    std::vector<uint8_t> expected(pixels.begin() + width * height, pixels.end());  // rows 0, 1 anew
+    expected.insert(expected.end(), pixels.begin() + 2 * width, pixels.begin() + width * height);
+    test_env::TempDir dir;
+    write_gif(dir.file("long.GIF"), make_gif(identity_greys(), {make_frame(width, height, pixels)}));
+    ASSERT_EQ(test_env::run_tamsel({"/P", "long"}, dir.path()).exit_status, 0);
+    expect_same_text(test_env::read_text(dir.file("LONG.EPS")),
+                     expected_document("LONG.EPS", width, height, identity_rows(expected, width), false));
+}
+
 // ---------------------------------------------------------------------------
 // Images per file.
 

@@ -1,0 +1,283 @@
+// The decoder against real GIFs from public test suites (read from the
+// shared corpus, never copied here) and against netpbm's giftopnm, a
+// decoder nobody here wrote.
+//
+// giftopnm -image=all writes every image of the file, each at its own size
+// (not composed onto the logical screen), as concatenated PBM/PGM/PPM.
+// "giftopnm accepts a file" means it exits with status 0: it then wrote
+// every image. It also exits 0 after warnings about data it could recover
+// from (a partial last code, extra data after an image), and those files are
+// compared like any other. A non-zero status means it gave up somewhere;
+// such files are only decoded here, which must not crash.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/gif_encoder.h"
+#include "support/gif_recorder.h"
+#include "support/test_env.h"
+
+namespace {
+
+using namespace gif_test;
+
+// Every file of the corpus, by its path relative to the corpus folder.
+std::vector<std::string> corpus_files() {
+    std::ifstream manifest(test_env::corpus_dir() + "/MANIFEST.tsv");
+    std::vector<std::string> paths;
+    std::string line;
+    std::getline(manifest, line);  // column names
+    while (std::getline(manifest, line))
+        if (!line.empty()) paths.push_back(line.substr(0, line.find('\t')));
+    return paths;
+}
+
+struct RgbImage {
+    uint32_t width = 0, height = 0;
+    std::vector<Rgb> pixels;
+};
+
+// Reads the concatenated PBM (P4), PGM (P5) and PPM (P6) images that
+// giftopnm writes. Returns false if the stream is not that.
+bool parse_pnm_stream(const std::string& data, std::vector<RgbImage>& images) {
+    size_t at = 0;
+    auto skip_space = [&] {
+        while (at < data.size() && (std::isspace(static_cast<unsigned char>(data[at])) || data[at] == '#')) {
+            if (data[at] == '#')
+                while (at < data.size() && data[at] != '\n') ++at;
+            else
+                ++at;
+        }
+    };
+    auto number = [&](uint32_t& value) {
+        skip_space();
+        if (at >= data.size() || !std::isdigit(static_cast<unsigned char>(data[at]))) return false;
+        value = 0;
+        while (at < data.size() && std::isdigit(static_cast<unsigned char>(data[at])))
+            value = value * 10 + static_cast<uint32_t>(data[at++] - '0');
+        return true;
+    };
+    while (at < data.size()) {
+        if (data.size() - at < 2 || data[at] != 'P') return false;
+        const char kind = data[at + 1];
+        at += 2;
+        RgbImage image;
+        uint32_t maxval = 1;
+        if (!number(image.width) || !number(image.height)) return false;
+        if (kind != '4' && !number(maxval)) return false;
+        if (maxval != (kind == '4' ? 1u : 255u)) return false;
+        ++at;  // the one whitespace byte before the raster
+        const size_t count = size_t{image.width} * image.height;
+        const size_t row_bytes = kind == '4' ? (image.width + 7) / 8 : kind == '5' ? image.width : 3 * size_t{image.width};
+        if (kind != '4' && kind != '5' && kind != '6') return false;
+        if (data.size() < at || data.size() - at < row_bytes * image.height) return false;
+        image.pixels.resize(count);
+        for (uint32_t y = 0; y < image.height; ++y) {
+            const auto* row = reinterpret_cast<const uint8_t*>(data.data() + at + y * row_bytes);
+            for (uint32_t x = 0; x < image.width; ++x) {
+                Rgb& p = image.pixels[size_t{y} * image.width + x];
+                if (kind == '4') {
+                    const uint8_t v = (row[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;  // 1 is black
+                    p = {v, v, v};
+                } else if (kind == '5') {
+                    p = {row[x], row[x], row[x]};
+                } else {
+                    p = {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
+                }
+            }
+        }
+        at += row_bytes * image.height;
+        images.push_back(std::move(image));
+    }
+    return true;
+}
+
+// "" when our decoding shows the same images as giftopnm's, else what differs.
+std::string difference(const DecodeRun& ours, const std::vector<RgbImage>& theirs) {
+    std::ostringstream why;
+    const std::vector<DecodedImage> images = ours.images();
+    if (ours.result != GIF_OK) why << "our result " << ours.result << "; ";
+    if (images.size() != theirs.size()) {
+        why << "images: ours " << images.size() << ", giftopnm " << theirs.size();
+        return why.str();
+    }
+    for (size_t i = 0; i < images.size(); ++i) {
+        const DecodedImage& mine = images[i];
+        const RgbImage& other = theirs[i];
+        if (!mine.ended) why << "image " << i << " not ended; ";
+        if (mine.width != other.width || mine.height != other.height) {
+            why << "image " << i << ": ours " << mine.width << "x" << mine.height << ", giftopnm " << other.width
+                << "x" << other.height;
+            return why.str();
+        }
+        size_t differing = 0, first = 0;
+        for (size_t p = 0; p < other.pixels.size(); ++p) {
+            if (mine.palette[mine.pixels[p]] != other.pixels[p] && differing++ == 0) first = p;
+        }
+        if (differing != 0)
+            why << "image " << i << ": " << differing << " pixels differ, first at (" << first % other.width << ","
+                << first / other.width << ") index " << int{mine.pixels[first]} << "; ";
+    }
+    return why.str();
+}
+
+// Files that giftopnm accepts and that we decode differently, each with why.
+// All follow from decisions of this decoder, none from a fault.
+const std::map<std::string, std::string> known_disagreements = {
+    {"image-gif/tests/samples/gifplayer-muybridge.gif",
+     "frame 61 has all its pixels but its data ends without an end code: giftopnm warns and goes on; "
+     "we report Error reading data (terminator before the end code) and stop"},
+    {"image-gif/tests/samples/set_hsts.gif",
+     "LZW minimum code size 1: giftopnm decodes it; we refuse sizes outside 2..8 (Error reading data)"},
+    {"libgd/tests/gif/gif-conformance/invalid/zero_dimensions.gif",
+     "a 0x0 image whose data ends without an end code: giftopnm warns; we report Error reading data"},
+    {"pillow/Tests/images/iss634.gif",
+     "pixel aspect byte 49: giftopnm warns and decodes; we return GIF_BAD_FORMAT before any image"},
+    {"pillow/Tests/images/issue_2811.gif",
+     "LZW minimum code size 11: giftopnm decodes it with 12-bit codes; we refuse sizes outside 2..8"},
+    {"wuffs/test/data/artificial-gif/pixel-data-too-much-bad-lzw.gif",
+     "a code beyond the table after the last pixel: giftopnm stops at width x height pixels and never "
+     "reads it; we read codes up to the end code and report the corrupt one"},
+};
+
+// The log of every corpus file is well-formed whatever the file holds: the
+// decoder comes to an end, reports an error at most once and last, and never
+// reports a line outside an image.
+TEST(GifCorpus, EveryFileComesToAnOrderlyEnd) {
+    REQUIRE_CORPUS();
+    for (const std::string& path : corpus_files()) {
+        SCOPED_TRACE(path);
+        const DecodeRun run = decode_file(test_env::corpus_dir() + "/" + path);
+        EXPECT_TRUE(run.result == GIF_OK || run.result == GIF_NOT_GIF || run.result == GIF_BAD_FORMAT)
+            << "result " << run.result;
+        bool in_image = false;
+        uint32_t height = 0;
+        for (size_t i = 0; i < run.events.size(); ++i) {
+            const GifEvent& event = run.events[i];
+            switch (event.kind) {
+                case GifEventKind::palette:
+                    EXPECT_FALSE(in_image);
+                    break;
+                case GifEventKind::image_start:
+                    EXPECT_FALSE(in_image);
+                    in_image = true;
+                    height = event.height;
+                    break;
+                case GifEventKind::line:
+                    ASSERT_TRUE(in_image);
+                    EXPECT_LT(event.row, height);
+                    break;
+                case GifEventKind::image_end:
+                    EXPECT_TRUE(in_image);
+                    in_image = false;
+                    break;
+                case GifEventKind::error:
+                    EXPECT_TRUE(in_image);
+                    EXPECT_EQ(i + 1, run.events.size()) << "events after on_error";
+                    EXPECT_EQ(run.result, GIF_BAD_FORMAT);
+                    EXPECT_EQ(event.message, "Error reading data");
+                    break;
+            }
+        }
+    }
+}
+
+TEST(GifCorpus, DecodesLikeGiftopnm) {
+    REQUIRE_CORPUS();
+    REQUIRE_TOOL("giftopnm");
+    test_env::TempDir dir;
+    size_t compared = 0;
+    for (const std::string& path : corpus_files()) {
+        SCOPED_TRACE(path);
+        const std::string full = test_env::corpus_dir() + "/" + path;
+        const test_env::RunResult netpbm = test_env::run_process("giftopnm", {"-image=all", full}, dir.path());
+        const DecodeRun ours = decode_file(full);
+        if (netpbm.exit_status != 0) continue;  // rejected: decoding it above was the test
+
+        std::vector<RgbImage> theirs;
+        ASSERT_TRUE(parse_pnm_stream(netpbm.output, theirs)) << "unreadable giftopnm output";
+        ++compared;
+        const std::string diff = difference(ours, theirs);
+        const auto known = known_disagreements.find(path);
+        if (known == known_disagreements.end()) {
+            EXPECT_EQ(diff, "") << "new disagreement with giftopnm";
+        } else {
+            EXPECT_NE(diff, "") << "listed disagreement no longer occurs (" << known->second << "): remove it";
+        }
+    }
+    EXPECT_GT(compared, 0u) << "giftopnm accepted no corpus file";
+}
+
+// Files made by the test encoder, checked against giftopnm as well, so that
+// the encoder and the decoder cannot agree on a shared mistake: a 2-colour
+// image with minimum code size 2, interlace, a full table without a clear
+// code, 1-byte sub-blocks, local tables and the global table after them.
+TEST(GifAgainstGiftopnm, EncodedFilesDecodeAlike) {
+    REQUIRE_TOOL("giftopnm");
+    auto frame_of = [](uint16_t width, uint16_t height, int colours, uint32_t seed) {
+        Frame frame;
+        frame.width = width;
+        frame.height = height;
+        frame.pixels = random_pixels(width, height, colours, seed, seed % 2 == 0);
+        return frame;
+    };
+    struct Case {
+        const char* note;
+        Gif gif;
+    };
+    std::vector<Case> cases;
+    {
+        Gif gif;
+        gif.global_palette = {{10, 20, 30}, {200, 100, 0}};
+        Frame frame = frame_of(61, 17, 2, 1);
+        frame.lzw.min_code_size = 2;
+        gif.frames = {frame};
+        cases.push_back({"2-colour table, minimum code size 2", gif});
+        gif.frames[0].interlaced = true;
+        gif.frames[0].lzw.sub_block_size = 1;
+        cases.push_back({"the same, interlaced, in 1-byte sub-blocks", gif});
+    }
+    {
+        Gif gif;
+        gif.global_palette = random_palette(256, 2);
+        Frame frame = frame_of(300, 120, 256, 3);
+        frame.lzw.deferred_clear = true;
+        frame.lzw.initial_clear = false;
+        gif.frames = {frame};
+        cases.push_back({"full table without a clear code, no initial clear", gif});
+    }
+    {
+        Gif gif;
+        gif.screen_width = 64;
+        gif.screen_height = 64;
+        gif.global_palette = random_palette(8, 4);
+        Frame a = frame_of(40, 30, 8, 5);
+        Frame b = frame_of(64, 64, 32, 6);
+        b.local_palette = random_palette(32, 7);
+        b.interlaced = true;
+        Frame c = frame_of(10, 50, 8, 8);
+        c.left = 20;
+        c.lzw.clear_every = 9;
+        gif.frames = {a, b, c};
+        cases.push_back({"local table between global-table frames", gif});
+    }
+    test_env::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        const std::string path = dir.file("encoded.gif");
+        write_file(path, encode_gif(c.gif));
+        const test_env::RunResult netpbm = test_env::run_process("giftopnm", {"-image=all", path}, dir.path());
+        ASSERT_EQ(netpbm.exit_status, 0) << netpbm.errors;
+        std::vector<RgbImage> theirs;
+        ASSERT_TRUE(parse_pnm_stream(netpbm.output, theirs));
+        EXPECT_EQ(difference(decode_file(path), theirs), "");
+    }
+}
+
+}  // namespace

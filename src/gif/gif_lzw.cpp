@@ -245,15 +245,22 @@ void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
         old_code = static_cast<int>(code);
 
         // A string that fits the rest of the line is written straight into
-        // place, last character first.
-        const uint32_t length = lzw.table[code].length;
+        // place. Its two ends are in the entry, so the strings of one and
+        // two characters, most of a photograph's, need no walk and no
+        // loop; longer ones walk the chain for the characters between.
+        const LzwEntry& entry = lzw.table[code];
+        const uint32_t length = entry.length;
         if (length <= width - column) {
-            uint8_t* out = line + column + length;
-            uint32_t walk = code;
-            for (uint32_t i = length; i > 0; --i) {
-                const LzwEntry& entry = lzw.table[walk];
-                *--out = entry.last_char;
-                walk = entry.prefix;
+            uint8_t* const out = line + column;
+            out[0] = entry.first_char;
+            out[length - 1] = entry.last_char;
+            if (length > 2) {
+                uint32_t walk = entry.prefix;
+                for (uint32_t i = length - 2; i > 0; --i) {
+                    const LzwEntry& inner = lzw.table[walk];
+                    out[i] = inner.last_char;
+                    walk = inner.prefix;
+                }
             }
             column += length;
             if (column == width) {

@@ -143,10 +143,6 @@ void eps_start_handler(uint16_t) {
         std::fwrite(room, 1, sizeof room, eps_file);
     }
     write_prolog(eps_file, geometry);
-    if (with_preview && !binary_header_can_describe(geometry)) {
-        eps_write_failed();  // found now rather than after gigabytes of output
-        return;
-    }
 
     // Cleared, so rows the data never delivers hold index 0, not old heap.
     const size_t store_size = static_cast<size_t>(geometry.width) * geometry.height;
@@ -157,6 +153,10 @@ void eps_start_handler(uint16_t) {
 void eps_end_handler() {
     if (eps_file == nullptr || image_store == nullptr) {
         release_image();
+        return;
+    }
+    if (with_preview && !binary_header_can_describe(geometry)) {
+        eps_write_failed();  // found now rather than after gigabytes of output
         return;
     }
     write_body(eps_file, image_store, geometry);

@@ -83,11 +83,29 @@ uint32_t entry_value(TiffValue value) {
     return 0;
 }
 
-// Pixel i is bit 0x80 >> (i % 8) of byte i / 8; set means white.
+// 1 for a palette index whose grey level is white in the preview, else 0;
+// made once per image, so a pixel costs one lookup and no comparison.
+uint8_t white_of_index[256];
+
+void make_white_of_index() {
+    for (int i = 0; i < 256; ++i) white_of_index[i] = grey_map[i] > PREVIEW_THRESHOLD ? 1 : 0;
+}
+
+// Pixel i is bit 0x80 >> (i % 8) of byte i / 8; set means white. Eight
+// pixels make a byte; the bits after the last pixel are 0.
 void threshold_row(uint8_t* bits, const uint8_t* indices, uint32_t width) {
-    std::memset(bits, 0, preview_row_bytes);
-    for (uint32_t i = 0; i < width; ++i)
-        if (grey_map[indices[i]] > PREVIEW_THRESHOLD) bits[i >> 3] |= static_cast<uint8_t>(0x80u >> (i & 7));
+    const uint32_t whole_bytes = width / 8;
+    for (uint32_t b = 0; b < whole_bytes; ++b, indices += 8) {
+        bits[b] = static_cast<uint8_t>(white_of_index[indices[0]] << 7 | white_of_index[indices[1]] << 6 |
+                                       white_of_index[indices[2]] << 5 | white_of_index[indices[3]] << 4 |
+                                       white_of_index[indices[4]] << 3 | white_of_index[indices[5]] << 2 |
+                                       white_of_index[indices[6]] << 1 | white_of_index[indices[7]]);
+    }
+    const uint32_t rest = width % 8;
+    if (rest == 0) return;
+    uint32_t last = 0;
+    for (uint32_t i = 0; i < rest; ++i) last |= static_cast<uint32_t>(white_of_index[indices[i]]) << (7 - i);
+    bits[whole_bytes] = static_cast<uint8_t>(last);
 }
 
 bool seek_to(int64_t offset) { return std::fseek(eps_file, static_cast<long>(offset), SEEK_SET) == 0; }
@@ -112,6 +130,7 @@ bool write_tiff_preview(const uint8_t* store) {
     write_le32(0);  // no next directory
 
     preview_row_bytes = (width + 7) / 8;
+    make_white_of_index();
     uint64_t strip_byte_total = 0;
     for (uint32_t r = 0; r < height; ++r) {
         threshold_row(preview_row, store + image_row_offset(r, width), width);

@@ -50,7 +50,9 @@ struct DecodedImage {
     uint16_t width = 0, height = 0, left = 0, top = 0, interlaced = 0;
     uint16_t background = 0;
     std::vector<Rgb> palette;          // the 256 entries in force at image start
-    std::vector<uint8_t> pixels;       // width*height, rows top first; 0 where no line came
+    // width*height, rows top first; 0 where no line came. A later line for
+    // the same row (data beyond the last row) replaces the earlier one.
+    std::vector<uint8_t> pixels;
     std::vector<uint32_t> rows;        // display rows in the order on_line gave them
     bool ended = false;                // on_image_end was called
 };

@@ -224,6 +224,9 @@ namespace detail {
 
 enum class Phase { idle, start, lines, end };
 
+// More than any prolog: a body within this of 4 GiB counts as too large.
+inline constexpr uint64_t huge_body_margin = 4096;
+
 struct ConversionState {
     ConversionOutcome outcome;
     Phase phase = Phase::idle;
@@ -253,10 +256,14 @@ inline void conversion_stop(int status) {
     const uint64_t area = static_cast<uint64_t>(gif_image.width) * gif_image.height;
     if (c.phase == Phase::start) {
         c.last_stopped_at_start = true;
-        // A store of 0 bytes counts as a failed allocation; nothing else may
-        // fail here in a private temporary directory.
-        if (area != 0) conversion_note("stop at image start for a " + std::to_string(gif_image.width) + "x" +
-                                       std::to_string(gif_image.height) + " image");
+        // A store of 0 bytes counts as a failed allocation. Only a body near
+        // 4 GiB may stop it otherwise: the binary header cannot describe it,
+        // or the store cannot be had. Nothing else may fail here in a
+        // private temporary directory.
+        const uint64_t body = gif_image.height * (2 * static_cast<uint64_t>(gif_image.width) + 2);
+        if (area != 0 && body + huge_body_margin <= UINT32_MAX)
+            conversion_note("stop at image start for a " + std::to_string(gif_image.width) + "x" +
+                            std::to_string(gif_image.height) + " image");
     } else {
         conversion_note("writer stopped while writing an image");
     }

@@ -1,0 +1,221 @@
+// Damaged copies of small, valid GIFs: cut at every byte offset and with
+// every single bit flipped. Each copy goes through the decoder and through
+// the whole conversion in this process (on_error and the writer's stops
+// return), and must end in a documented outcome with nothing left open.
+// ASan, UBSan and LeakSanitizer watch every run.
+#include <dirent.h>
+
+#include <string>
+#include <vector>
+
+#include "../fuzz/harness_core.h"
+#include "support/gif_encoder.h"
+#include "support/gif_recorder.h"
+#include "support/test_env.h"
+
+namespace {
+
+using gif_test::Frame;
+using gif_test::Gif;
+
+// Damage to a size field makes images of up to 65535 x 65535; writing
+// those would only repeat one loop for seconds per copy. The limits tests
+// convert the largest sizes.
+constexpr uint64_t max_written_area = 1u << 16;
+
+// Logical screen descriptor ends at offset 13: a file cut before its aspect
+// byte (offset 12) reads 0xFF there.
+constexpr size_t aspect_byte_offset = 12;
+
+Frame random_frame(uint16_t width, uint16_t height, int colours, uint32_t seed) {
+    Frame f;
+    f.width = width;
+    f.height = height;
+    f.pixels = gif_test::random_pixels(width, height, colours, seed);
+    return f;
+}
+
+// Bytes [first, last) of a file; last 0 means the end of the file, and
+// a negative first counts from the end.
+struct ByteRange {
+    long first;
+    long last;
+};
+
+struct SweepCase {
+    const char* name;
+    Gif gif;
+    // Where bits are flipped; empty: everywhere.
+    std::vector<ByteRange> flip_ranges;
+};
+
+void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<SweepCase> sweep_cases() {
+    std::vector<SweepCase> cases;
+
+    Gif plain;
+    plain.global_palette = gif_test::random_palette(16, 1);
+    plain.frames = {random_frame(12, 9, 16, 1)};
+    cases.push_back({"plain", plain, {}});
+
+    Gif interlaced;
+    interlaced.global_palette = gif_test::random_palette(8, 2);
+    interlaced.frames = {random_frame(11, 13, 8, 2)};
+    interlaced.frames[0].interlaced = true;
+    cases.push_back({"interlaced", interlaced, {}});
+
+    Gif two_images;
+    two_images.global_palette = gif_test::random_palette(16, 3);
+    two_images.frames = {random_frame(8, 6, 16, 3), random_frame(5, 7, 16, 4)};
+    cases.push_back({"two_images", two_images, {}});
+
+    // Local, then global again (it must be brought back), then local.
+    Gif local_tables;
+    local_tables.global_palette = gif_test::random_palette(4, 5);
+    local_tables.frames = {random_frame(6, 5, 8, 5), random_frame(4, 4, 4, 6), random_frame(7, 3, 2, 7)};
+    local_tables.frames[0].local_palette = gif_test::random_palette(8, 8);
+    local_tables.frames[2].local_palette = gif_test::random_palette(2, 9);
+    cases.push_back({"local_tables", local_tables, {}});
+
+    // Just enough noise to fill the code table, then some 350 codes with no
+    // clear. At 6.7 KB it is too big to flip everywhere in time; the flips
+    // cover the screen descriptor, the image descriptor and the start of
+    // the data, and the last KiB, which holds the point where the table
+    // fills and every code after it.
+    Gif deferred;
+    deferred.global_palette = gif_test::random_palette(256, 10);
+    deferred.frames = {random_frame(72, 60, 256, 10)};
+    deferred.frames[0].lzw.deferred_clear = true;
+    constexpr long global_table_end = 13 + 3 * 256;
+    cases.push_back({"deferred_clear", deferred, {{0, 13}, {global_table_end, global_table_end + 48}, {-1024, 0}}});
+
+    return cases;
+}
+
+size_t open_descriptors() {
+    size_t count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (readdir(dir) != nullptr) ++count;
+        closedir(dir);
+    }
+    return count;
+}
+
+class RobustSweep : public ::testing::TestWithParam<SweepCase> {
+protected:
+    void SetUp() override {
+        bytes_ = gif_test::encode_gif(GetParam().gif);
+        input_ = dir_ + "/variant.gif";
+        output_ = dir_ + "/VARIANT.EPS";
+        descriptors_ = open_descriptors();
+    }
+    void TearDown() override {
+        EXPECT_EQ(open_descriptors(), descriptors_) << "a run left a file open";
+        robust::remove_work_dir(dir_, {"variant.gif", "VARIANT.EPS"});
+    }
+
+    void write_variant(const std::vector<uint8_t>& variant) { gif_test::write_file(input_, variant); }
+
+    // Decoder and conversion checks for the variant on disk; the preview
+    // alternates so both writer paths see every kind of damage.
+    std::string check_runs(bool preview) {
+        const robust::DecodeOutcome decoded = robust::check_decode(input_);
+        if (!decoded.problem.empty()) return "decoder: " + decoded.problem;
+        const robust::ConversionOutcome converted = robust::check_conversion(input_, output_, preview, max_written_area);
+        if (!converted.problem.empty()) return "conversion: " + converted.problem;
+        if (converted.result != decoded.result) return "conversion and decoder disagree on the result";
+        return {};
+    }
+
+    // Tens of thousands of small files come and go: kept in memory when
+    // the system allows.
+    std::string dir_ = robust::make_work_dir();
+    std::vector<uint8_t> bytes_;
+    std::string input_, output_;
+    size_t descriptors_ = 0;
+};
+
+std::vector<gif_test::GifEvent> line_events(const gif_test::DecodeRun& run) {
+    std::vector<gif_test::GifEvent> lines;
+    for (const auto& e : run.events)
+        if (e.kind == gif_test::GifEventKind::line) lines.push_back(e);
+    return lines;
+}
+
+TEST_P(RobustSweep, EveryCutEndsInADocumentedOutcome) {
+    write_variant(bytes_);
+    const gif_test::DecodeRun full = gif_test::decode_file(input_);
+    ASSERT_EQ(full.result, GIF_OK);
+    const auto full_lines = line_events(full);
+    const size_t image_count = GetParam().gif.frames.size();
+    ASSERT_EQ(full.count(gif_test::GifEventKind::image_end), image_count);
+
+    size_t ended_before = 0;
+    int failures = 0;
+    for (size_t cut = 0; cut <= bytes_.size() && failures < 5; ++cut) {
+        write_variant(std::vector<uint8_t>(bytes_.begin(), bytes_.begin() + static_cast<long>(cut)));
+        SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(bytes_.size()));
+        const std::string problem = check_runs(cut % 2 == 0);
+        EXPECT_EQ(problem, "");
+        if (!problem.empty()) ++failures;
+
+        const gif_test::DecodeRun run = gif_test::decode_file(input_);
+        const size_t errors = run.count(gif_test::GifEventKind::error);
+        const size_t ended = run.count(gif_test::GifEventKind::image_end);
+        if (cut == 0) {
+            EXPECT_EQ(run.result, GIF_NOT_GIF);
+        } else if (cut <= aspect_byte_offset) {
+            EXPECT_EQ(run.result, GIF_BAD_FORMAT);
+            EXPECT_TRUE(run.events.empty());
+        } else {
+            // A prefix of a valid file holds no stray block byte: it fails
+            // only where image data runs out, and says so.
+            EXPECT_EQ(run.result, errors == 0 ? GIF_OK : GIF_BAD_FORMAT);
+            EXPECT_LE(errors, 1u);
+        }
+        if (cut == bytes_.size()) {
+            EXPECT_EQ(ended, image_count);
+        }
+        // More of the file never delivers less, and what it delivers is
+        // what the whole file delivers.
+        EXPECT_GE(ended, ended_before);
+        ended_before = ended;
+        const auto lines = line_events(run);
+        ASSERT_LE(lines.size(), full_lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            ASSERT_EQ(lines[i].row, full_lines[i].row) << "line " << i;
+            ASSERT_EQ(lines[i].pixels, full_lines[i].pixels) << "line " << i;
+        }
+        if (HasFailure()) ++failures;
+    }
+}
+
+TEST_P(RobustSweep, EveryBitFlipEndsInADocumentedOutcome) {
+    const long size = static_cast<long>(bytes_.size());
+    std::vector<ByteRange> ranges = GetParam().flip_ranges;
+    if (ranges.empty()) ranges.push_back({0, 0});
+    int failures = 0;
+    std::vector<uint8_t> variant = bytes_;
+    for (const ByteRange& range : ranges) {
+        const long first = range.first < 0 ? size + range.first : range.first;
+        const long last = range.last == 0 ? size : range.last;
+        ASSERT_TRUE(0 <= first && first < last && last <= size);
+        for (auto byte = static_cast<size_t>(first); byte < static_cast<size_t>(last) && failures < 5; ++byte) {
+            for (int bit = 0; bit < 8; ++bit) {
+                const auto mask = static_cast<uint8_t>(1u << bit);
+                variant[byte] ^= mask;
+                write_variant(variant);
+                variant[byte] ^= mask;
+                const std::string problem = check_runs((byte + static_cast<size_t>(bit)) % 2 == 0);
+                EXPECT_EQ(problem, "") << "bit " << bit << " of byte " << byte;
+                if (!problem.empty()) ++failures;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallGifs, RobustSweep, ::testing::ValuesIn(sweep_cases()),
+                         [](const ::testing::TestParamInfo<SweepCase>& param) { return std::string(param.param.name); });
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +80,12 @@ Bytes small_image(uint8_t flags = 0) { return cat({descriptor(4, 2, flags), data
 
 const Bytes trailer = {0x3B};
 
+size_t open_descriptors() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
 struct StreamCase {
     const char* note;
     Bytes file;
@@ -124,6 +131,7 @@ TEST(GifStream, ResultCodesAndCallOrder) {
         {"ends inside an extension", cat({one, Bytes(comment.begin(), comment.end() - 2)}), GIF_OK, "P4 S L0 L1 E"},
         {"ends after an extension label", cat({one, {0x21, 0xFE}}), GIF_OK, "P4 S L0 L1 E"},
     };
+    const size_t fds_before = open_descriptors();
     for (const StreamCase& c : cases) {
         SCOPED_TRACE(c.note);
         const DecodeRun run = decode_bytes(c.file);
@@ -134,6 +142,7 @@ TEST(GifStream, ResultCodesAndCallOrder) {
                 EXPECT_EQ(event.message, "Error reading data");
             }
     }
+    EXPECT_EQ(open_descriptors(), fds_before) << "a file was left open";
 }
 
 TEST(GifStream, MissingFileFailsToOpen) {

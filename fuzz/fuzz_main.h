@@ -23,6 +23,10 @@ namespace fuzz_support {
 // One directory per process, holding the input and the output files.
 inline const std::string& work_dir() {
     static const std::string dir = robust::make_work_dir();
+    static const bool cleanup_registered = std::atexit([] {
+        robust::remove_work_dir(dir, {"input.gif", "OUTPUT.EPS"});
+    }) == 0;
+    (void)cleanup_registered;
     return dir;
 }
 

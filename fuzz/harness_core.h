@@ -66,6 +66,19 @@ inline void remove_work_dir(const std::string& dir, const std::vector<std::strin
     ::rmdir(dir.c_str());
 }
 
+// A file for captured console text, in a private directory that goes away
+// when the process ends.
+inline const std::string& console_capture_path() {
+    static const std::string dir = make_work_dir();
+    static const std::string path = dir + "/console.txt";
+    static const bool cleanup_registered = std::atexit([] {
+        ::unlink(path.c_str());
+        ::rmdir(dir.c_str());
+    }) == 0;
+    (void)cleanup_registered;
+    return path;
+}
+
 // Sends standard output to a file while it lives, so the writer's messages
 // can be checked and do not flood a fuzzing log.
 class StdoutCapture {
@@ -417,11 +430,10 @@ inline ConversionOutcome check_conversion(const std::string& input, const std::s
     gif_set_start_handler(detail::conversion_start);
 
     {
-        StdoutCapture capture(output + ".console");
+        StdoutCapture capture(console_capture_path());
         c.outcome.result = gif_decode(input.c_str());
         eps_abandon_image();
         c.outcome.messages = capture.finish();
-        ::unlink((output + ".console").c_str());
     }
     eps_set_stop_handler(nullptr);
 

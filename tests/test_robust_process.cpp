@@ -1,0 +1,160 @@
+// The program as a process, given damaged files: it ends with a documented
+// message and exit status, is never killed by a signal, and a file left by
+// a fatal error holds only what the program wrote (the header and the
+// prolog). valgrind checks that no uninitialised byte reaches a file.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../fuzz/harness_core.h"
+#include "../fuzz/process_outcome.h"
+#include "support/gif_encoder.h"
+#include "support/test_env.h"
+
+namespace {
+
+using gif_test::Frame;
+using gif_test::Gif;
+using robust::RunEnding;
+
+const robust::ProgramText& program_text() {
+    static const robust::ProgramText text = [] {
+        test_env::TempDir dir;
+        return robust::program_text_from(test_env::run_tamsel({}, dir.path()).output,
+                                         test_env::run_tamsel({"no-such-file"}, dir.path()).output);
+    }();
+    return text;
+}
+
+Frame random_frame(uint16_t width, uint16_t height, int colours, uint32_t seed) {
+    Frame f;
+    f.width = width;
+    f.height = height;
+    f.pixels = gif_test::random_pixels(width, height, colours, seed);
+    return f;
+}
+
+// Two images, the second interlaced with its own table.
+std::vector<uint8_t> sample_gif() {
+    Gif gif;
+    gif.global_palette = gif_test::random_palette(16, 21);
+    gif.frames = {random_frame(9, 7, 16, 21), random_frame(6, 11, 8, 22)};
+    gif.frames[1].local_palette = gif_test::random_palette(8, 23);
+    gif.frames[1].interlaced = true;
+    return gif_test::encode_gif(gif);
+}
+
+// Converts bytes as IN.GIF in a fresh directory and checks everything the
+// run leaves: output, status, standard error, and the EPS file.
+std::string check_process_run(const std::string& bytes, bool preview) {
+    test_env::TempDir dir;
+    test_env::write_text(dir.file("in.gif"), bytes);
+    std::vector<std::string> args = {"in"};
+    if (!preview) args.insert(args.begin(), "/P");
+    const auto run = test_env::run_tamsel(args, dir.path());
+    if (!run.errors.empty()) return "standard error: " + run.errors.substr(0, 400);
+    const auto outcome = robust::classify_run(run.output, run.exit_status, run.signal, program_text());
+    if (!outcome.problem.empty()) return outcome.problem;
+
+    const std::string eps_path = dir.file("IN.EPS");
+    if (outcome.progress.empty()) return test_env::file_exists(eps_path) ? "a file without a progress line" : "";
+    for (const auto& line : outcome.progress)
+        if (line.name != "IN.EPS" || line.preview != preview) return "progress line for the wrong file or mode";
+    const std::string eps = robust::read_bytes(eps_path);
+    switch (outcome.ending) {
+        case RunEnding::converted:
+        case RunEnding::error_code:  // 3 after whole images: a stray byte where a block begins
+            return robust::detail::check_finished_file(eps, preview, outcome.progress.back().width,
+                                                       outcome.progress.back().height);
+        case RunEnding::fatal_data:
+        case RunEnding::no_memory:
+        case RunEnding::write_failed:
+            return robust::detail::check_unfinished_file(eps, preview);
+        case RunEnding::create_failed:
+            return "could not create a file in a private directory";
+    }
+    return {};
+}
+
+TEST(RobustProcess, DamagedCopiesEndInDocumentedWays) {
+    const std::vector<uint8_t> bytes = sample_gif();
+    std::vector<std::string> variants;
+    // Every third cut and every 13th bit flip: a sample of what the
+    // in-process sweep runs in full.
+    for (size_t cut = 0; cut < bytes.size(); cut += 3) variants.emplace_back(bytes.begin(), bytes.begin() + static_cast<long>(cut));
+    for (size_t bit = 5; bit < 8 * bytes.size(); bit += 13) {
+        std::string v(bytes.begin(), bytes.end());
+        v[bit / 8] = static_cast<char>(v[bit / 8] ^ (1 << (bit % 8)));
+        variants.push_back(v);
+    }
+    for (size_t i = 0; i < variants.size(); ++i) EXPECT_EQ(check_process_run(variants[i], i % 2 == 0), "") << "variant " << i;
+}
+
+std::vector<std::string> damaged_corpus_files() {
+    std::vector<std::string> files;
+    std::ifstream manifest(test_env::corpus_dir() + "/MANIFEST.tsv");
+    std::string line;
+    std::getline(manifest, line);  // column names
+    while (std::getline(manifest, line)) {
+        std::vector<std::string> fields;
+        std::stringstream row(line);
+        std::string field;
+        while (std::getline(row, field, '\t')) fields.push_back(field);
+        if (fields.size() > 4 && (fields[4] == "corrupt" || fields[4] == "truncated"))
+            files.push_back(test_env::corpus_dir() + "/" + fields[0]);
+    }
+    return files;
+}
+
+TEST(RobustProcess, CorruptAndTruncatedCorpusFilesEndInDocumentedWays) {
+    REQUIRE_CORPUS();
+    const auto files = damaged_corpus_files();
+    ASSERT_FALSE(files.empty()) << "no corrupt or truncated files listed in the corpus manifest";
+    for (size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(check_process_run(robust::read_bytes(files[i]), i % 2 == 0), "") << files[i];
+}
+
+// The conversion replay built without sanitizers, beside the harnesses.
+std::string plain_conversion_tool() {
+    const std::string binary = test_env::binary_path();
+    return binary.substr(0, binary.rfind('/') + 1) + "fuzz/fuzz_convert_plain";
+}
+
+// Rows that never arrive, and data that stops inside a row, through the
+// whole conversion under memcheck: a store that was not cleared would put
+// uninitialised bytes into a write.
+TEST(RobustProcess, MissingRowsWriteNoUninitialisedMemory) {
+    REQUIRE_TOOL("valgrind");
+    const std::string tool = plain_conversion_tool();
+    ASSERT_TRUE(test_env::file_exists(tool)) << tool << " is built with the tests";
+    test_env::TempDir dir;
+
+    Gif early_end;
+    early_end.global_palette = gif_test::grey_ramp_palette(16);
+    Frame f = random_frame(40, 30, 16, 31);
+    f.pixels.resize(40 * 3 + 17);  // three rows and a bit, then the end code
+    early_end.frames = {f};
+    gif_test::write_file(dir.file("early_end.gif"), gif_test::encode_gif(early_end));
+
+    Frame cut = random_frame(40, 30, 16, 32);
+    cut.lzw.end_code = false;
+    cut.lzw.terminator = false;
+    Gif truncated = early_end;
+    truncated.frames = {cut};
+    truncated.trailer = false;
+    auto bytes = gif_test::encode_gif(truncated);
+    bytes.resize(bytes.size() / 2);
+    gif_test::write_file(dir.file("truncated.gif"), bytes);
+
+    const auto run = test_env::run_process(
+        "valgrind", {"--tool=memcheck", "--error-exitcode=99", "--track-origins=yes", "--leak-check=full",
+                     "--errors-for-leak-kinds=definite", "-q", tool, dir.file("early_end.gif"), dir.file("truncated.gif")},
+        dir.path(), 300);
+    EXPECT_EQ(run.exit_status, 0) << run.errors;
+    EXPECT_EQ(run.errors.find("=="), std::string::npos) << run.errors;
+}
+
+}  // namespace

@@ -267,18 +267,19 @@ inline void conversion_stop(int status) {
     ++c.outcome.stops;
     if (status != 1) conversion_note("stop status " + std::to_string(status));
     const uint64_t area = static_cast<uint64_t>(gif_image.width) * gif_image.height;
+    // A body near 4 GiB may stop an image: at its start when the store
+    // cannot be had, at its end, before the body, when the binary header
+    // could not describe the PostScript. Nothing else may fail in a private
+    // temporary directory, apart from the empty store of an image of width
+    // or height 0.
+    const uint64_t body = gif_image.height * (2 * static_cast<uint64_t>(gif_image.width) + 2);
+    const bool huge = body + huge_body_margin > UINT32_MAX;
+    const std::string size = std::to_string(gif_image.width) + "x" + std::to_string(gif_image.height);
     if (c.phase == Phase::start) {
         c.last_stopped_at_start = true;
-        // A store of 0 bytes counts as a failed allocation. Only a body near
-        // 4 GiB may stop it otherwise: the binary header cannot describe it,
-        // or the store cannot be had. Nothing else may fail here in a
-        // private temporary directory.
-        const uint64_t body = gif_image.height * (2 * static_cast<uint64_t>(gif_image.width) + 2);
-        if (area != 0 && body + huge_body_margin <= UINT32_MAX)
-            conversion_note("stop at image start for a " + std::to_string(gif_image.width) + "x" +
-                            std::to_string(gif_image.height) + " image");
-    } else {
-        conversion_note("writer stopped while writing an image");
+        if (area != 0 && !huge) conversion_note("stop at image start for a " + size + " image");
+    } else if (!(huge && with_preview)) {
+        conversion_note("writer stopped while writing a " + size + " image");
     }
 }
 
@@ -311,6 +312,7 @@ inline void conversion_end() {
     c.phase = Phase::end;
     const uint32_t stops_before = c.outcome.stops;
     eps_end_handler();
+    // A stop at the end comes before the body: the prolog is all there is.
     c.last_ended = !c.last_stopped_at_start && c.outcome.stops == stops_before;
     c.phase = Phase::idle;
 }

@@ -69,11 +69,11 @@ struct HugeCase {
 
 // An image of 65535 x 65535 with a few bytes of data ends at once. With the
 // preview its PostScript would pass the 4 GiB that the binary header can
-// describe, and the writer says so before writing the body.
+// describe; when the data does end, the writer says so before the body.
 TEST(Limits, LargestDeclaredImageWithFewBytesEndsQuickly) {
     const std::vector<HugeCase> cases = {
         {"no end code, /P", false, false, {RunEnding::fatal_data, RunEnding::no_memory}},
-        {"no end code, preview", true, false, {RunEnding::fatal_data, RunEnding::no_memory, RunEnding::write_failed}},
+        {"no end code, preview", true, false, {RunEnding::fatal_data, RunEnding::no_memory}},
         {"early end code, preview", true, true, {RunEnding::no_memory, RunEnding::write_failed}},
     };
     for (const auto& c : cases) {

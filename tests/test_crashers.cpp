@@ -1,0 +1,89 @@
+// Replays every input that ever crashed, hung or tripped a sanitizer in
+// this program (tests/crashers/, each with a line in its README.md) through
+// the decoder and through the whole conversion, preview on and off. Each
+// must end in the documented outcome the README gives it.
+#include <dirent.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../fuzz/harness_core.h"
+#include "support/test_env.h"
+
+namespace {
+
+std::string crashers_dir() { return test_env::source_dir() + "/tests/crashers"; }
+
+// Table rows of README.md: | `file` | RESULT | note |
+std::map<std::string, std::string> listed_crashers() {
+    std::map<std::string, std::string> listed;
+    std::ifstream readme(crashers_dir() + "/README.md");
+    std::string line;
+    while (std::getline(readme, line)) {
+        if (line.rfind("| `", 0) != 0) continue;
+        const size_t name_end = line.find('`', 3);
+        const size_t result_start = line.find('|', name_end) + 1;
+        const size_t result_end = line.find('|', result_start);
+        if (name_end == std::string::npos || result_end == std::string::npos) continue;
+        std::string result = line.substr(result_start, result_end - result_start);
+        result.erase(std::remove(result.begin(), result.end(), ' '), result.end());
+        listed[line.substr(3, name_end - 3)] = result;
+    }
+    return listed;
+}
+
+std::vector<std::string> files_present() {
+    std::vector<std::string> files;
+    if (DIR* dir = opendir(crashers_dir().c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != ".." && name != "README.md") files.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+const char* result_name(GifResult result) {
+    switch (result) {
+        case GIF_OK: return "GIF_OK";
+        case GIF_OPEN_FAILED: return "GIF_OPEN_FAILED";
+        case GIF_NOT_GIF: return "GIF_NOT_GIF";
+        case GIF_BAD_FORMAT: return "GIF_BAD_FORMAT";
+    }
+    return "?";
+}
+
+TEST(Crashers, EveryFileHasANoteAndEveryNoteAFile) {
+    const auto listed = listed_crashers();
+    const auto present = files_present();
+    for (const auto& name : present) EXPECT_TRUE(listed.count(name)) << name << " has no line in README.md";
+    for (const auto& [name, result] : listed)
+        EXPECT_NE(std::find(present.begin(), present.end(), name), present.end()) << name << " is listed but missing";
+}
+
+TEST(Crashers, EachEndsInItsDocumentedOutcome) {
+    const auto listed = listed_crashers();
+    if (listed.empty()) GTEST_SKIP() << "no crashers recorded in " << crashers_dir() << "/README.md";
+    const std::string work = robust::make_work_dir();
+    const std::string output = work + "/CRASHER.EPS";
+    for (const auto& [name, expected] : listed) {
+        SCOPED_TRACE(name);
+        const std::string input = crashers_dir() + "/" + name;
+        const robust::DecodeOutcome decoded = robust::check_decode(input);
+        EXPECT_EQ(decoded.problem, "");
+        EXPECT_EQ(result_name(decoded.result), expected);
+        for (const bool preview : {true, false}) {
+            const robust::ConversionOutcome converted = robust::check_conversion(input, output, preview);
+            EXPECT_EQ(converted.problem, "") << (preview ? "preview on" : "preview off");
+            EXPECT_EQ(converted.result, decoded.result);
+        }
+    }
+    robust::remove_work_dir(work, {"CRASHER.EPS"});
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // and prolog, and at image end writes the hexadecimal grey samples, the
 // trailer and, when asked, the preview.
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,19 +71,33 @@ void write_prolog(std::FILE* file, const EpsGeometry& g) {
                file);
 }
 
+// Writes the digit pairs of n pixels to out, four at a time as one 8-byte
+// store where the byte order allows it.
+char* hex_pixels(char* out, const uint8_t* pixel, uint32_t n, const uint16_t (&pair_of_index)[256]) {
+    uint32_t x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; x + 4 <= n; x += 4, out += 8) {
+            const uint64_t four = pair_of_index[pixel[x]] | uint64_t{pair_of_index[pixel[x + 1]]} << 16 |
+                                  uint64_t{pair_of_index[pixel[x + 2]]} << 32 |
+                                  uint64_t{pair_of_index[pixel[x + 3]]} << 48;
+            std::memcpy(out, &four, sizeof four);
+        }
+    }
+    for (; x < n; ++x, out += 2) std::memcpy(out, &pair_of_index[pixel[x]], 2);
+    return out;
+}
+
 // One data line per row, top first: the grey level of each pixel as two
 // upper-case hex digits. The digit pairs are looked up per palette index.
 void write_body(std::FILE* file, const uint8_t* store, const EpsGeometry& g) {
-    uint8_t pair_of_index[256][2];
+    uint16_t pair_of_index[256];  // the two digits as they lie in memory
     for (int i = 0; i < 256; ++i) {
-        pair_of_index[i][0] = static_cast<uint8_t>(hex_digits[grey_map[i] >> 4]);
-        pair_of_index[i][1] = static_cast<uint8_t>(hex_digits[grey_map[i] & 0x0F]);
+        const char pair[2] = {hex_digits[grey_map[i] >> 4], hex_digits[grey_map[i] & 0x0F]};
+        std::memcpy(&pair_of_index[i], pair, 2);
     }
     const size_t text_length = 2 * static_cast<size_t>(g.width) + 2;
     for (uint32_t r = 0; r < g.height; ++r) {
-        const uint8_t* pixel = store + image_row_offset(r, g.width);
-        char* out = row_text;
-        for (uint32_t x = 0; x < g.width; ++x, out += 2) std::memcpy(out, pair_of_index[pixel[x]], 2);
+        char* out = hex_pixels(row_text, store + image_row_offset(r, g.width), g.width, pair_of_index);
         out[0] = '\r';
         out[1] = '\n';
         std::fwrite(row_text, 1, text_length, file);

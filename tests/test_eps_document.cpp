@@ -14,6 +14,8 @@ namespace fs = std::filesystem;
 using gif_test::Frame;
 using gif_test::Gif;
 using gif_test::Rgb;
+using gif_test::make_frame;
+using gif_test::make_gif;
 
 const std::string trademark_line = "GIF and `Graphics Interchange Format' are trademarks";
 
@@ -29,24 +31,6 @@ std::vector<Rgb> identity_greys() {
     std::vector<int> levels;
     for (int i = 0; i < 256; ++i) levels.push_back(i);
     return greys(levels);
-}
-
-Frame make_frame(uint16_t width, uint16_t height, std::vector<uint8_t> pixels,
-                 std::vector<Rgb> local = {}, bool interlaced = false) {
-    Frame f;
-    f.width = width;
-    f.height = height;
-    f.pixels = std::move(pixels);
-    f.local_palette = std::move(local);
-    f.interlaced = interlaced;
-    return f;
-}
-
-Gif make_gif(std::vector<Rgb> global, std::vector<Frame> frames) {
-    Gif g;
-    g.global_palette = std::move(global);
-    g.frames = std::move(frames);
-    return g;
 }
 
 void write_gif(const std::string& path, const Gif& gif) {

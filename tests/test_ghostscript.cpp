@@ -15,6 +15,8 @@ namespace {
 using gif_test::Frame;
 using gif_test::Gif;
 using gif_test::Rgb;
+using gif_test::make_frame;
+using gif_test::make_gif;
 
 // Where the /P document places the picture, in points.
 constexpr uint32_t picture_left = 25;
@@ -72,24 +74,6 @@ struct RenderCase {
     // The colour table that the last image must be drawn with.
     std::vector<Rgb> effective_palette;
 };
-
-Frame make_frame(uint16_t width, uint16_t height, std::vector<uint8_t> pixels,
-                 std::vector<Rgb> local = {}, bool interlaced = false) {
-    Frame f;
-    f.width = width;
-    f.height = height;
-    f.pixels = std::move(pixels);
-    f.local_palette = std::move(local);
-    f.interlaced = interlaced;
-    return f;
-}
-
-Gif make_gif(std::vector<Rgb> global, std::vector<Frame> frames) {
-    Gif g;
-    g.global_palette = std::move(global);
-    g.frames = std::move(frames);
-    return g;
-}
 
 std::vector<RenderCase> render_cases() {
     const auto colours16 = gif_test::random_palette(16, 11);

@@ -23,12 +23,6 @@ namespace {
 using namespace gif_test;
 using Bytes = std::vector<uint8_t>;
 
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
-
 // Signature and logical screen descriptor (4 x 2 screen).
 Bytes screen(uint8_t flags, uint8_t background = 0, uint8_t aspect = 0) {
     return {'G', 'I', 'F', '8', '9', 'a', 4, 0, 2, 0, flags, background, aspect};
@@ -62,7 +56,7 @@ Bytes descriptor(uint16_t width, uint16_t height, uint8_t flags = 0, uint16_t le
 
 // Minimum code size byte and the LZW data of the pixels (file order).
 Bytes data(const Bytes& pixels, int min_code_size = 2, LzwOptions lzw = {}) {
-    return cat({{static_cast<uint8_t>(min_code_size)}, lzw_encode(pixels, min_code_size, lzw)});
+    return concat({{static_cast<uint8_t>(min_code_size)}, lzw_encode(pixels, min_code_size, lzw)});
 }
 
 LzwOptions stream_options(bool end_code, bool terminator, int sub_block_size = 255) {
@@ -76,7 +70,7 @@ LzwOptions stream_options(bool end_code, bool terminator, int sub_block_size = 2
 const Bytes small_pixels = {0, 1, 2, 3, 3, 2, 1, 0};  // 4 x 2
 
 // A 4 x 2 image without a local table.
-Bytes small_image(uint8_t flags = 0) { return cat({descriptor(4, 2, flags), data(small_pixels)}); }
+Bytes small_image(uint8_t flags = 0) { return concat({descriptor(4, 2, flags), data(small_pixels)}); }
 
 const Bytes trailer = {0x3B};
 
@@ -96,40 +90,40 @@ struct StreamCase {
 TEST(GifStream, ResultCodesAndCallOrder) {
     const Bytes header = screen(0x81);  // 4-entry global table follows
     const Bytes global = table(4, 10);
-    const Bytes one = cat({header, global, small_image()});
+    const Bytes one = concat({header, global, small_image()});
     const Bytes comment = comment_extension("x");
     const StreamCase cases[] = {
         {"empty file", {}, GIF_NOT_GIF, ""},
-        {"first byte not 'G'", cat({{'g', 'I', 'F', '8', '9', 'a', 4, 0, 2, 0, 0, 0, 0}, small_image()}), GIF_NOT_GIF, ""},
+        {"first byte not 'G'", concat({{'g', 'I', 'F', '8', '9', 'a', 4, 0, 2, 0, 0, 0, 0}, small_image()}), GIF_NOT_GIF, ""},
         {"only 'G': the missing aspect byte reads as 0xFF", {'G'}, GIF_BAD_FORMAT, ""},
         {"12 bytes: ends before the aspect byte", Bytes(header.begin(), header.end() - 1), GIF_BAD_FORMAT, ""},
         {"13 bytes, no global table", screen(0x00), GIF_OK, ""},
-        {"'G' and any five bytes", cat({{'G', 0, 0xFF, '!', ';', ','}, Bytes(header.begin() + 6, header.end()), global}), GIF_OK, "P4"},
-        {"aspect 49 refused before the global table is announced", cat({screen(0x81, 0, 49), global, small_image(), trailer}), GIF_BAD_FORMAT, ""},
-        {"aspect 255", cat({screen(0x00, 0, 255), small_image(), trailer}), GIF_BAD_FORMAT, ""},
-        {"global table, then the file ends", cat({header, global}), GIF_OK, "P4"},
-        {"one image and trailer", cat({one, trailer}), GIF_OK, "P4 S L0 L1 E"},
+        {"'G' and any five bytes", concat({{'G', 0, 0xFF, '!', ';', ','}, Bytes(header.begin() + 6, header.end()), global}), GIF_OK, "P4"},
+        {"aspect 49 refused before the global table is announced", concat({screen(0x81, 0, 49), global, small_image(), trailer}), GIF_BAD_FORMAT, ""},
+        {"aspect 255", concat({screen(0x00, 0, 255), small_image(), trailer}), GIF_BAD_FORMAT, ""},
+        {"global table, then the file ends", concat({header, global}), GIF_OK, "P4"},
+        {"one image and trailer", concat({one, trailer}), GIF_OK, "P4 S L0 L1 E"},
         {"no trailer: ends after the data terminator", one, GIF_OK, "P4 S L0 L1 E"},
-        {"bytes after the trailer are never read", cat({one, trailer, {0x00, 0xFF, 0x2C, 0x21}}), GIF_OK, "P4 S L0 L1 E"},
-        {"two images, global table, trailer", cat({one, small_image(), trailer}), GIF_OK, "P4 S L0 L1 E S L0 L1 E"},
-        {"0x00 where a block begins, after an image delivered in full", cat({one, {0x00}, small_image()}), GIF_BAD_FORMAT, "P4 S L0 L1 E"},
-        {"0xFF where a block begins", cat({one, {0xFF}, trailer}), GIF_BAD_FORMAT, "P4 S L0 L1 E"},
-        {"0x2B where a block begins, before any image", cat({header, global, {0x2B}, small_image()}), GIF_BAD_FORMAT, "P4"},
-        {"ends right after the image introducer", cat({header, global, {0x2C}}), GIF_BAD_FORMAT, "P4 P256 S X"},
-        {"ends inside the image descriptor: missing bytes read as 0xFF", cat({header, global, {0x2C, 0, 0, 0, 0, 4}}), GIF_BAD_FORMAT, "P4 P256 S X"},
-        {"ends inside the local table", cat({header, global, descriptor(4, 2, 0x82), Bytes(7, 1)}), GIF_BAD_FORMAT, "P4 P8 S X"},
-        {"ends before the minimum code size", cat({header, global, descriptor(4, 2)}), GIF_BAD_FORMAT, "P4 S X"},
-        {"ends inside a data sub-block", cat({header, global, descriptor(4, 2), {2, 9, 0x8C}}), GIF_BAD_FORMAT, "P4 S X"},
+        {"bytes after the trailer are never read", concat({one, trailer, {0x00, 0xFF, 0x2C, 0x21}}), GIF_OK, "P4 S L0 L1 E"},
+        {"two images, global table, trailer", concat({one, small_image(), trailer}), GIF_OK, "P4 S L0 L1 E S L0 L1 E"},
+        {"0x00 where a block begins, after an image delivered in full", concat({one, {0x00}, small_image()}), GIF_BAD_FORMAT, "P4 S L0 L1 E"},
+        {"0xFF where a block begins", concat({one, {0xFF}, trailer}), GIF_BAD_FORMAT, "P4 S L0 L1 E"},
+        {"0x2B where a block begins, before any image", concat({header, global, {0x2B}, small_image()}), GIF_BAD_FORMAT, "P4"},
+        {"ends right after the image introducer", concat({header, global, {0x2C}}), GIF_BAD_FORMAT, "P4 P256 S X"},
+        {"ends inside the image descriptor: missing bytes read as 0xFF", concat({header, global, {0x2C, 0, 0, 0, 0, 4}}), GIF_BAD_FORMAT, "P4 P256 S X"},
+        {"ends inside the local table", concat({header, global, descriptor(4, 2, 0x82), Bytes(7, 1)}), GIF_BAD_FORMAT, "P4 P8 S X"},
+        {"ends before the minimum code size", concat({header, global, descriptor(4, 2)}), GIF_BAD_FORMAT, "P4 S X"},
+        {"ends inside a data sub-block", concat({header, global, descriptor(4, 2), {2, 9, 0x8C}}), GIF_BAD_FORMAT, "P4 S X"},
         {"ends where a sub-block length is due, before the end code",
-         cat({header, global, descriptor(4, 2), {2}, lzw_encode(small_pixels, 2, stream_options(false, false))}),
+         concat({header, global, descriptor(4, 2), {2}, lzw_encode(small_pixels, 2, stream_options(false, false))}),
          GIF_BAD_FORMAT, "P4 S L0 L1 X"},
         {"terminator before the end code",
-         cat({header, global, descriptor(4, 2), {2}, lzw_encode(small_pixels, 2, stream_options(false, true)), small_image()}),
+         concat({header, global, descriptor(4, 2), {2}, lzw_encode(small_pixels, 2, stream_options(false, true)), small_image()}),
          GIF_BAD_FORMAT, "P4 S L0 L1 X"},
         {"ends after the end code, before the data terminator",
-         cat({header, global, descriptor(4, 2), {2}, lzw_encode(small_pixels, 2, stream_options(true, false))}), GIF_OK, "P4 S L0 L1 E"},
-        {"ends inside an extension", cat({one, Bytes(comment.begin(), comment.end() - 2)}), GIF_OK, "P4 S L0 L1 E"},
-        {"ends after an extension label", cat({one, {0x21, 0xFE}}), GIF_OK, "P4 S L0 L1 E"},
+         concat({header, global, descriptor(4, 2), {2}, lzw_encode(small_pixels, 2, stream_options(true, false))}), GIF_OK, "P4 S L0 L1 E"},
+        {"ends inside an extension", concat({one, Bytes(comment.begin(), comment.end() - 2)}), GIF_OK, "P4 S L0 L1 E"},
+        {"ends after an extension label", concat({one, {0x21, 0xFE}}), GIF_OK, "P4 S L0 L1 E"},
     };
     const size_t fds_before = open_descriptors();
     for (const StreamCase& c : cases) {
@@ -162,9 +156,9 @@ TEST(GifStream, MissingTableBytesReadAsFF) {
 // Cutting a file at every length gives the outcome that the cut point
 // implies, and never more lines than the whole file.
 TEST(GifStream, EveryTruncationEndsCleanly) {
-    const Bytes head = cat({screen(0x81), table(4, 1), comment_extension("cut here")});
-    const Bytes img = cat({descriptor(4, 2, 0x81), table(4, 2), data(small_pixels, 2, stream_options(true, true, 3))});
-    const Bytes file = cat({head, img, trailer});
+    const Bytes head = concat({screen(0x81), table(4, 1), comment_extension("cut here")});
+    const Bytes img = concat({descriptor(4, 2, 0x81), table(4, 2), data(small_pixels, 2, stream_options(true, true, 3))});
+    const Bytes file = concat({head, img, trailer});
     const DecodeRun whole = decode_bytes(file);
     ASSERT_EQ(whole.trace(), "P4 P4 S L0 L1 E");
 
@@ -204,11 +198,11 @@ TEST(GifStream, ExtensionsOfEveryKindArePassedOver) {
     lookalikes.push_back(0);
     const Bytes empty_comment = {0x21, 0xFE, 0x00};
 
-    const Bytes with = cat({screen(0x81, 3), table(4, 0), graphic_control_extension(5, 1),
+    const Bytes with = concat({screen(0x81, 3), table(4, 0), graphic_control_extension(5, 1),
                             comment_extension(long_comment), netscape_loop_extension(), small_image(),
                             plain_text, lookalikes, empty_comment, small_image(0x40),
                             application_extension("XMP DataXMP", Bytes(300, 0x3B)), trailer});
-    const Bytes without = cat({screen(0x81, 3), table(4, 0), small_image(), small_image(0x40), trailer});
+    const Bytes without = concat({screen(0x81, 3), table(4, 0), small_image(), small_image(0x40), trailer});
 
     const DecodeRun a = decode_bytes(with);
     const DecodeRun b = decode_bytes(without);
@@ -222,7 +216,7 @@ TEST(GifStream, ExtensionsOfEveryKindArePassedOver) {
 // What each on_palette and on_image_start sees.
 TEST(GifStream, GlobalTableIsAnnouncedFirstAtGifImagePalette) {
     const Bytes global = table(256, 7);
-    const DecodeRun run = decode_bytes(cat({screen(0x87), global, small_image(), trailer}));
+    const DecodeRun run = decode_bytes(concat({screen(0x87), global, small_image(), trailer}));
     ASSERT_EQ(run.trace(), "P256 S L0 L1 E");
     EXPECT_TRUE(run.events[0].palette_is_gif_image);
     EXPECT_EQ(run.events[0].colours, as_rgb(global));
@@ -232,7 +226,7 @@ TEST(GifStream, GlobalTableIsAnnouncedFirstAtGifImagePalette) {
 TEST(GifStream, NoGlobalTableLeavesPaletteZero) {
     // Flags 0x03: 16 colours, no table. The image still decodes.
     const Bytes pixels = {15, 0, 9, 4, 4, 9, 0, 15};
-    const DecodeRun run = decode_bytes(cat({screen(0x03), descriptor(4, 2), data(pixels, 4), trailer}));
+    const DecodeRun run = decode_bytes(concat({screen(0x03), descriptor(4, 2), data(pixels, 4), trailer}));
     ASSERT_EQ(run.trace(), "S L0 L1 E");
     const DecodedImage image = run.images()[0];
     EXPECT_EQ(image.pixels, pixels);
@@ -241,7 +235,7 @@ TEST(GifStream, NoGlobalTableLeavesPaletteZero) {
 
 TEST(GifStream, WithoutGlobalTableTheLastLocalTableStays) {
     const Bytes big = table(256, 1), small = table(16, 200);
-    const DecodeRun run = decode_bytes(cat({screen(0x00), descriptor(4, 2, 0x87), big, data(small_pixels),
+    const DecodeRun run = decode_bytes(concat({screen(0x00), descriptor(4, 2, 0x87), big, data(small_pixels),
                                             descriptor(4, 2, 0x83), small, data(small_pixels),
                                             small_image(), trailer}));
     ASSERT_EQ(run.trace(false), "P256 S L L E P16 S L L E S L L E");
@@ -259,7 +253,7 @@ TEST(GifStream, WithoutGlobalTableTheLastLocalTableStays) {
 // table: exactly one extra on_palette, then none while it stays in force.
 TEST(GifStream, GlobalTableComesBackAfterALocalOne) {
     const Bytes global = table(4, 50), local8 = table(8, 90), local2 = table(2, 150);
-    const DecodeRun run = decode_bytes(cat({screen(0x81, 0xC3), global,
+    const DecodeRun run = decode_bytes(concat({screen(0x81, 0xC3), global,
                                             small_image(),
                                             descriptor(4, 2, 0x82), local8, data(small_pixels),
                                             small_image(),
@@ -300,7 +294,7 @@ TEST(GifStream, DescriptorFieldsReachImageStart) {
     for (const Case& c : cases) {
         SCOPED_TRACE("flags " + std::to_string(c.flags));
         const Bytes local = (c.flags & 0x80) ? table(4, 5) : Bytes{};
-        const DecodeRun run = decode_bytes(cat({screen(0x81, 9), table(4, 0), descriptor(4, 2, c.flags, 0x1234, 0xABCD),
+        const DecodeRun run = decode_bytes(concat({screen(0x81, 9), table(4, 0), descriptor(4, 2, c.flags, 0x1234, 0xABCD),
                                                 local, data(small_pixels), trailer}));
         EXPECT_EQ(run.result, GIF_OK);
         EXPECT_EQ(run.trace().substr(0, std::string(c.trace).size()), c.trace);
@@ -319,14 +313,14 @@ TEST(GifStream, DescriptorFieldsReachImageStart) {
 // gif_image keeps the last image after the call; the next call starts from
 // cleared state, also after a call that failed in the middle of the data.
 TEST(GifStream, EachCallStartsFromClearedState) {
-    const Bytes corrupt = cat({screen(0x87), table(256, 3), descriptor(9, 4, 0, 5, 6), {2, 1, 0x0E, 0}});
+    const Bytes corrupt = concat({screen(0x87), table(256, 3), descriptor(9, 4, 0, 5, 6), {2, 1, 0x0E, 0}});
     DecodeRun run = decode_bytes(corrupt);
     ASSERT_EQ(run.result, GIF_BAD_FORMAT);
     EXPECT_EQ(gif_image.width, 9);
     EXPECT_EQ(gif_image.left, 5);
     EXPECT_EQ(gif_image.screen_width, 4);
 
-    run = decode_bytes(cat({screen(0x00), small_image(), trailer}));
+    run = decode_bytes(concat({screen(0x00), small_image(), trailer}));
     EXPECT_EQ(run.result, GIF_OK);
     EXPECT_EQ(run.trace(), "S L0 L1 E");
     EXPECT_EQ(run.images()[0].palette, std::vector<Rgb>(256, Rgb{0, 0, 0}));

@@ -357,4 +357,28 @@ std::vector<uint8_t> read_file(const std::string& path) {
     return bytes;
 }
 
+Frame make_frame(uint16_t width, uint16_t height, std::vector<uint8_t> pixels,
+                 std::vector<Rgb> local_palette, bool interlaced) {
+    Frame f;
+    f.width = width;
+    f.height = height;
+    f.pixels = std::move(pixels);
+    f.local_palette = std::move(local_palette);
+    f.interlaced = interlaced;
+    return f;
+}
+
+Gif make_gif(std::vector<Rgb> global_palette, std::vector<Frame> frames) {
+    Gif g;
+    g.global_palette = std::move(global_palette);
+    g.frames = std::move(frames);
+    return g;
+}
+
+std::vector<uint8_t> concat(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
 }  // namespace gif_test

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -94,6 +95,13 @@ struct Gif {
 };
 
 std::vector<uint8_t> encode_gif(const Gif& gif);
+
+// Shorthands for building test files.
+Frame make_frame(uint16_t width, uint16_t height, std::vector<uint8_t> pixels,
+                 std::vector<Rgb> local_palette = {}, bool interlaced = false);
+Gif make_gif(std::vector<Rgb> global_palette, std::vector<Frame> frames);
+// The parts one after another: for files spelled out byte by byte.
+std::vector<uint8_t> concat(std::initializer_list<std::vector<uint8_t>> parts);
 
 // A frame's pixels in the order they are stored in the file (deinterlaced
 // display order in, interlaced storage order out when 'interlaced').

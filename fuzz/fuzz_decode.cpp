@@ -6,5 +6,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!robust::write_bytes(input, data, size)) fuzz_support::fail("fuzz_decode", "cannot write " + input);
     const robust::DecodeOutcome outcome = robust::check_decode(input);
     if (!outcome.problem.empty()) fuzz_support::fail("fuzz_decode", outcome.problem);
+    // Nothing of this decode may carry over into the next one.
+    if (robust::check_decode(input).digest != outcome.digest)
+        fuzz_support::fail("fuzz_decode", "the same file decoded twice gave different calls");
     return 0;
 }

@@ -118,6 +118,9 @@ private:
 struct DecodeOutcome {
     GifResult result = GIF_OK;
     uint32_t palettes = 0, starts = 0, lines = 0, ends = 0, errors = 0;
+    // FNV-1a over every call and what it saw (tables, descriptors, rows,
+    // pixels): the same file must always give the same calls.
+    uint64_t digest = 0xcbf29ce484222325ull;
     std::string problem;  // empty: a documented outcome
 };
 
@@ -137,6 +140,14 @@ inline void note(const std::string& what) {
     if (s.problem.empty()) s.problem = what;
 }
 
+inline void mix(const void* data, size_t size) {
+    auto& digest = decode_state().digest;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) digest = (digest ^ bytes[i]) * 0x100000001b3ull;
+}
+
+inline void mix_call(char call) { mix(&call, 1); }
+
 inline void check_not_after_error(const char* call) {
     if (decode_state().errors != 0) note(std::string(call) + " after on_error returned");
 }
@@ -144,6 +155,9 @@ inline void check_not_after_error(const char* call) {
 inline void record_palette(uint16_t count, const uint8_t (*palette)[3]) {
     check_not_after_error("on_palette");
     ++decode_state().palettes;
+    mix_call('P');
+    mix(&count, sizeof count);
+    if (count <= 256) mix(palette, 3u * count);
     if (count < 2 || count > 256 || (count & (count - 1)) != 0) note("palette count " + std::to_string(count));
     if (palette != gif_image.palette) note("palette not handed over in gif_image.palette");
 }
@@ -153,6 +167,10 @@ inline void record_start(uint16_t background) {
     if (in_image()) note("on_image_start inside an image");
     in_image() = true;
     ++decode_state().starts;
+    mix_call('S');
+    const uint16_t fields[] = {background, gif_image.width, gif_image.height, gif_image.left, gif_image.top,
+                               gif_image.interlaced};
+    mix(fields, sizeof fields);
     if (background != gif_image.background) note("background argument differs from gif_image");
 }
 
@@ -160,6 +178,9 @@ inline void record_line() {
     check_not_after_error("on_line");
     auto& s = decode_state();
     ++s.lines;
+    mix_call('L');
+    mix(&gif_image.row, sizeof gif_image.row);
+    mix(gif_image.line, gif_image.width);
     if (!in_image()) note("on_line outside an image");
     if (gif_image.width == 0 || gif_image.height == 0) note("on_line for an empty image");
     if (gif_image.row >= gif_image.height) note("on_line row " + std::to_string(gif_image.row) + " of " +
@@ -172,12 +193,14 @@ inline void record_end() {
     if (!in_image()) note("on_image_end without on_image_start");
     in_image() = false;
     ++decode_state().ends;
+    mix_call('E');
 }
 
 inline void record_error(const char* message) {
     auto& s = decode_state();
     if (s.errors != 0) note("on_error called twice");
     ++s.errors;
+    mix_call('X');
     if (message == nullptr || data_error_message != message) note("unexpected on_error text");
 }
 
@@ -195,6 +218,7 @@ inline DecodeOutcome check_decode(const std::string& path) {
     gif_set_start_handler(detail::record_start);
 
     s.result = gif_decode(path.c_str());
+    detail::mix(&s.result, sizeof s.result);
 
     switch (s.result) {
         case GIF_OK:

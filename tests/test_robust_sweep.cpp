@@ -122,6 +122,9 @@ protected:
     std::string check_runs(bool preview) {
         const robust::DecodeOutcome decoded = robust::check_decode(input_);
         if (!decoded.problem.empty()) return "decoder: " + decoded.problem;
+        // Decoded after the previous variant and again after itself: no
+        // state may carry over.
+        if (robust::check_decode(input_).digest != decoded.digest) return "decoder: a second decode differs";
         const robust::ConversionOutcome converted = robust::check_conversion(input_, output_, preview, max_written_area);
         if (!converted.problem.empty()) return "conversion: " + converted.problem;
         if (converted.result != decoded.result) return "conversion and decoder disagree on the result";

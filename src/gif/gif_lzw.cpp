@@ -12,7 +12,8 @@ constexpr uint32_t LZW_MAX_CODE_BITS = 12;
 constexpr uint32_t LZW_TABLE_SIZE = 1u << LZW_MAX_CODE_BITS;
 constexpr int LZW_MIN_ROOT_BITS = 2;
 constexpr int LZW_MAX_ROOT_BITS = 8;
-constexpr int LZW_NO_CODE = -1;
+// A code_limit next_code never reaches: codes stop growing at 12 bits.
+constexpr uint32_t LZW_NEVER_GROWS = 2 * LZW_TABLE_SIZE;
 // Bits the decoder's bit buffer holds.
 constexpr uint32_t LZW_BIT_BUFFER_BITS = 64;
 
@@ -39,7 +40,7 @@ struct alignas(8) LzwEntry {
 struct LzwDecoder {
     int interlace_pass;
     uint8_t string_stack[LZW_TABLE_SIZE];
-    LzwEntry table[LZW_TABLE_SIZE];
+    LzwEntry table[LZW_TABLE_SIZE + 1];  // the last is the spare slot of a full table
 };
 
 LzwDecoder lzw;
@@ -193,56 +194,55 @@ void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
     uint8_t* const line = gif_image.line;
     uint32_t column = 0;
 
+    // After a clear code next_code stands at end_code, one below the first
+    // free code. The first code then "defines" the end code's unused slot,
+    // which takes it to clear_code + 2 with no test of its own, and the
+    // code > next_code test refuses everything but a root.
     uint32_t code_size = root_bits + 1;
+    uint32_t code_mask = (1u << code_size) - 1;
     uint32_t code_limit = clear_code * 2;  // when next_code reaches it, codes grow a bit
-    uint32_t next_code = clear_code + 2;
-    int old_code = LZW_NO_CODE;
+    uint32_t next_code = end_code;
+    uint32_t old_code = 0;  // any defined code: the first entry is a dummy
     LzwBits bits{0, 0};
 
     for (;;) {
         if (!lzw_need_bits(bits, code_size, column)) return;
-        const auto code = static_cast<uint32_t>(bits.buffer) & ((1u << code_size) - 1);
+        const auto code = static_cast<uint32_t>(bits.buffer) & code_mask;
         bits.buffer >>= code_size;
         bits.count -= code_size;
 
-        if (code == clear_code) {
-            code_size = root_bits + 1;
-            code_limit = clear_code * 2;
-            next_code = clear_code + 2;
-            old_code = LZW_NO_CODE;
-            continue;
-        }
-        if (code == end_code) {
-            gif_image.column = column;
-            gif_skip_data_blocks();
-            return;
-        }
-        if (old_code == LZW_NO_CODE) {
-            // First code after the start or a clear: only a root is sound.
-            if (code >= next_code) {
-                lzw_fail_at(column);
+        if (code - clear_code <= end_code - clear_code) {
+            if (code == end_code) {
+                gif_image.column = column;
+                gif_skip_data_blocks();
                 return;
             }
-        } else if (code > next_code) {
+            code_size = root_bits + 1;
+            code_mask = (1u << code_size) - 1;
+            code_limit = clear_code * 2;
+            next_code = end_code;
+            continue;
+        }
+        if (code > next_code) {
             lzw_fail_at(column);  // beyond the table: corrupt data
             return;
-        } else if (next_code < LZW_TABLE_SIZE) {
-            // The new entry is the old string plus the first character of
-            // this code's string; a code equal to next_code is that very
-            // entry, so its first character is the old string's. A full
-            // table takes no entries until the next clear code (GIF89a
-            // deferred clear).
-            const LzwEntry& old_entry = lzw.table[old_code];
-            const uint8_t next_char = code == next_code ? old_entry.first_char : lzw.table[code].first_char;
-            lzw.table[next_code] = {static_cast<uint16_t>(old_code), old_entry.first_char, next_char,
-                                    static_cast<uint16_t>(old_entry.length + 1)};
-            ++next_code;
-            if (next_code == code_limit && code_size < LZW_MAX_CODE_BITS) {
-                ++code_size;
-                code_limit *= 2;
-            }
         }
-        old_code = static_cast<int>(code);
+        // The new entry is the old string plus the first character of this
+        // code's string; a code equal to next_code is that very entry, so
+        // its first character is the old string's. A full table takes no
+        // entries until the next clear code (GIF89a deferred clear): they
+        // go to the spare slot past its end.
+        const LzwEntry& old_entry = lzw.table[old_code];
+        const uint8_t next_char = code == next_code ? old_entry.first_char : lzw.table[code].first_char;
+        lzw.table[next_code] = {static_cast<uint16_t>(old_code), old_entry.first_char, next_char,
+                                static_cast<uint16_t>(old_entry.length + 1)};
+        if (next_code < LZW_TABLE_SIZE) ++next_code;
+        if (next_code == code_limit) {
+            ++code_size;
+            code_mask = (1u << code_size) - 1;
+            code_limit = code_size < LZW_MAX_CODE_BITS ? code_limit * 2 : LZW_NEVER_GROWS;
+        }
+        old_code = code;
 
         // A string that fits the rest of the line is written straight into
         // place. Its two ends are in the entry, so the strings of one and

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,18 @@ struct ProgramText {
     std::string banner;
     std::string closing;
 };
+
+// Under AddressSanitizer a failed allocation ends the process with a
+// report, unless told to return null as the C library does; the program's
+// answer to that is "Error allocating memory". Child processes inherit it.
+inline void let_allocations_fail_under_asan() {
+    const char* old = std::getenv("ASAN_OPTIONS");
+    std::string options = old != nullptr ? old : "";
+    if (options.find("allocator_may_return_null") != std::string::npos) return;
+    if (!options.empty()) options += ':';
+    options += "allocator_may_return_null=1";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
+}
 
 // The banner and closing text, from the output of a run without arguments
 // and of a run whose one file is missing ("Error code 1" between them).

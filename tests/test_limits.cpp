@@ -21,6 +21,7 @@ using robust::RunEnding;
 
 const robust::ProgramText& program_text() {
     static const robust::ProgramText text = [] {
+        robust::let_allocations_fail_under_asan();
         test_env::TempDir dir;
         return robust::program_text_from(test_env::run_tamsel({}, dir.path()).output,
                                          test_env::run_tamsel({"no-such-file"}, dir.path()).output);
@@ -29,9 +30,10 @@ const robust::ProgramText& program_text() {
 }
 
 robust::RunOutcome run(const std::vector<std::string>& args, const std::string& cwd) {
+    const robust::ProgramText& program = program_text();  // also sets up the environment
     const auto result = test_env::run_tamsel(args, cwd);
     EXPECT_EQ(result.errors, "") << "nothing may reach standard error (sanitizer reports go there)";
-    return robust::classify_run(result.output, result.exit_status, result.signal, program_text());
+    return robust::classify_run(result.output, result.exit_status, result.signal, program);
 }
 
 // Black, dark grey, light grey, white.

@@ -22,6 +22,7 @@ using robust::RunEnding;
 
 const robust::ProgramText& program_text() {
     static const robust::ProgramText text = [] {
+        robust::let_allocations_fail_under_asan();
         test_env::TempDir dir;
         return robust::program_text_from(test_env::run_tamsel({}, dir.path()).output,
                                          test_env::run_tamsel({"no-such-file"}, dir.path()).output);
@@ -50,13 +51,14 @@ std::vector<uint8_t> sample_gif() {
 // Converts bytes as IN.GIF in a fresh directory and checks everything the
 // run leaves: output, status, standard error, and the EPS file.
 std::string check_process_run(const std::string& bytes, bool preview) {
+    const robust::ProgramText& program = program_text();  // also sets up the environment
     test_env::TempDir dir;
     test_env::write_text(dir.file("in.gif"), bytes);
     std::vector<std::string> args = {"in"};
     if (!preview) args.insert(args.begin(), "/P");
     const auto run = test_env::run_tamsel(args, dir.path());
     if (!run.errors.empty()) return "standard error: " + run.errors.substr(0, 400);
-    const auto outcome = robust::classify_run(run.output, run.exit_status, run.signal, program_text());
+    const auto outcome = robust::classify_run(run.output, run.exit_status, run.signal, program);
     if (!outcome.problem.empty()) return outcome.problem;
 
     const std::string eps_path = dir.file("IN.EPS");

@@ -24,23 +24,19 @@ constexpr uint32_t interlace_start[5] = {0, 4, 2, 1, 0};
 constexpr uint32_t interlace_step[5] = {8, 8, 4, 2, 0};
 constexpr int INTERLACE_LAST_PASS = 4;
 
-// One code of the table. Its string is the string of prefix followed by
-// last_char; the first character and the length are kept so that adding an
-// entry needs no walk along the chain. Codes from clear_code + 2 up to
-// next_code - 1 are defined; roots are their own one-character strings.
-// Eight bytes, so the walk along a chain indexes the table with a plain
-// scaled address, one step of latency less than six.
-struct alignas(8) LzwEntry {
-    uint16_t prefix;
-    uint8_t first_char;
-    uint8_t last_char;
-    uint16_t length;
-};
-
+// The code table, one array per field. The string of a code is the
+// string of its prefix followed by its last character; the first character
+// and the length are kept so that adding an entry needs no walk along the
+// chain. Codes from clear_code + 2 up to next_code - 1 are defined; roots
+// are their own one-character strings. The last slot is the spare that a
+// full table writes into.
 struct LzwDecoder {
     int interlace_pass;
     uint8_t string_stack[LZW_TABLE_SIZE];
-    LzwEntry table[LZW_TABLE_SIZE + 1];  // the last is the spare slot of a full table
+    uint16_t prefix[LZW_TABLE_SIZE + 1];
+    uint16_t length[LZW_TABLE_SIZE + 1];
+    uint8_t first_char[LZW_TABLE_SIZE + 1];
+    uint8_t last_char[LZW_TABLE_SIZE + 1];
 };
 
 LzwDecoder lzw;
@@ -146,11 +142,11 @@ void scan_line_complete() {
 // A string longer than the rest of the line: spelled out on the stack, then
 // copied line by line.
 void lzw_emit_long_string(uint32_t k, uint32_t& column) {
-    uint32_t count = lzw.table[k].length;
+    uint32_t count = lzw.length[k];
     uint32_t code = k;
     for (uint32_t i = count; i > 0; --i) {
-        lzw.string_stack[i - 1] = lzw.table[code].last_char;
-        code = lzw.table[code].prefix;
+        lzw.string_stack[i - 1] = lzw.last_char[code];
+        code = lzw.prefix[code];
     }
     const uint8_t* in = lzw.string_stack;
     const uint32_t width = gif_image.width;
@@ -181,8 +177,10 @@ void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
     const uint32_t clear_code = 1u << root_bits;
     const uint32_t end_code = clear_code + 1;
     for (uint32_t code = 0; code < clear_code; ++code) {
-        const auto character = static_cast<uint8_t>(code);
-        lzw.table[code] = {static_cast<uint16_t>(code), character, character, 1};
+        lzw.prefix[code] = static_cast<uint16_t>(code);
+        lzw.length[code] = 1;
+        lzw.first_char[code] = static_cast<uint8_t>(code);
+        lzw.last_char[code] = static_cast<uint8_t>(code);
     }
     lzw.interlace_pass = 0;
     gif_image.column = 0;
@@ -232,10 +230,11 @@ void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
         // its first character is the old string's. A full table takes no
         // entries until the next clear code (GIF89a deferred clear): they
         // go to the spare slot past its end.
-        const LzwEntry& old_entry = lzw.table[old_code];
-        const uint8_t next_char = code == next_code ? old_entry.first_char : lzw.table[code].first_char;
-        lzw.table[next_code] = {static_cast<uint16_t>(old_code), old_entry.first_char, next_char,
-                                static_cast<uint16_t>(old_entry.length + 1)};
+        const uint8_t old_first = lzw.first_char[old_code];
+        lzw.prefix[next_code] = static_cast<uint16_t>(old_code);
+        lzw.length[next_code] = static_cast<uint16_t>(lzw.length[old_code] + 1);
+        lzw.first_char[next_code] = old_first;
+        lzw.last_char[next_code] = code == next_code ? old_first : lzw.first_char[code];
         if (next_code < LZW_TABLE_SIZE) ++next_code;
         if (next_code == code_limit) {
             ++code_size;
@@ -248,18 +247,16 @@ void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
         // place. Its two ends are in the entry, so the strings of one and
         // two characters, most of a photograph's, need no walk and no
         // loop; longer ones walk the chain for the characters between.
-        const LzwEntry& entry = lzw.table[code];
-        const uint32_t length = entry.length;
+        const uint32_t length = lzw.length[code];
         if (length <= width - column) {
             uint8_t* const out = line + column;
-            out[0] = entry.first_char;
-            out[length - 1] = entry.last_char;
+            out[0] = lzw.first_char[code];
+            out[length - 1] = lzw.last_char[code];
             if (length > 2) {
-                uint32_t walk = entry.prefix;
+                uint32_t walk = lzw.prefix[code];
                 for (uint32_t i = length - 2; i > 0; --i) {
-                    const LzwEntry& inner = lzw.table[walk];
-                    out[i] = inner.last_char;
-                    walk = inner.prefix;
+                    out[i] = lzw.last_char[walk];
+                    walk = lzw.prefix[walk];
                 }
             }
             column += length;

@@ -3,19 +3,41 @@
 
 #include "packbits.h"
 
+#include <cstring>
+
 namespace {
+
+// The packed row collects here and goes to the file in few blocks rather
+// than a call per group header.
+constexpr uint32_t PACKBITS_OUTPUT_BUFFER = 2048;
+// The most one group adds: a header and PACKBITS_MAX_GROUP literals.
+constexpr uint32_t PACKBITS_LARGEST_GROUP = 1 + PACKBITS_MAX_GROUP;
 
 struct PackBitsWriter {
     std::FILE* file;
     uint8_t literal[PACKBITS_MAX_GROUP];
     uint32_t literal_count;
     uint32_t written;
+    uint32_t buffered;
+    uint8_t output[PACKBITS_OUTPUT_BUFFER];
 };
+
+void flush_output(PackBitsWriter& w) {
+    std::fwrite(w.output, 1, w.buffered, w.file);
+    w.buffered = 0;
+}
+
+// Room for one more group in the output buffer.
+void make_room(PackBitsWriter& w) {
+    if (w.buffered + PACKBITS_LARGEST_GROUP > PACKBITS_OUTPUT_BUFFER) flush_output(w);
+}
 
 void flush_literals(PackBitsWriter& w) {
     if (w.literal_count == 0) return;
-    std::fputc(static_cast<int>(w.literal_count - 1), w.file);
-    std::fwrite(w.literal, 1, w.literal_count, w.file);
+    make_room(w);
+    w.output[w.buffered] = static_cast<uint8_t>(w.literal_count - 1);
+    std::memcpy(w.output + w.buffered + 1, w.literal, w.literal_count);
+    w.buffered += 1 + w.literal_count;
     w.written += 1 + w.literal_count;
     w.literal_count = 0;
 }
@@ -27,15 +49,21 @@ void add_literal(PackBitsWriter& w, uint8_t byte) {
 
 // A run of 2 to 128 copies of byte.
 void write_run(PackBitsWriter& w, uint8_t byte, uint32_t count) {
-    std::fputc(static_cast<int>(257 - count), w.file);
-    std::fputc(byte, w.file);
+    make_room(w);
+    w.output[w.buffered] = static_cast<uint8_t>(257 - count);
+    w.output[w.buffered + 1] = byte;
+    w.buffered += 2;
     w.written += 2;
 }
 
 }  // namespace
 
 uint32_t packbits_write_row(const uint8_t* row, uint32_t length, std::FILE* file) {
-    PackBitsWriter w{file, {}, 0, 0};
+    PackBitsWriter w;
+    w.file = file;
+    w.literal_count = 0;
+    w.written = 0;
+    w.buffered = 0;
     uint32_t p = 0;
     while (p < length) {
         uint32_t run = 1;
@@ -59,5 +87,6 @@ uint32_t packbits_write_row(const uint8_t* row, uint32_t length, std::FILE* file
             add_literal(w, row[p - 1]);
     }
     flush_literals(w);
+    flush_output(w);
     return w.written;
 }

@@ -83,12 +83,17 @@ uint32_t entry_value(TiffValue value) {
     return 0;
 }
 
-// 1 for a palette index whose grey level is white in the preview, else 0;
-// made once per image, so a pixel costs one lookup and no comparison.
-uint8_t white_of_index[256];
+// For each bit position of a preview byte, the bit a palette index puts
+// there: 0x80 >> position when its grey level is white in the preview, else
+// 0. Made once per image, so a pixel costs one lookup and an OR.
+uint8_t white_bit[8][256];
 
-void make_white_of_index() {
-    for (int i = 0; i < 256; ++i) white_of_index[i] = grey_map[i] > PREVIEW_THRESHOLD ? 1 : 0;
+void make_white_bits() {
+    for (int i = 0; i < 256; ++i) {
+        const bool white = grey_map[i] > PREVIEW_THRESHOLD;
+        for (uint32_t position = 0; position < 8; ++position)
+            white_bit[position][i] = static_cast<uint8_t>(white ? 0x80u >> position : 0u);
+    }
 }
 
 // Pixel i is bit 0x80 >> (i % 8) of byte i / 8; set means white. Eight
@@ -96,15 +101,15 @@ void make_white_of_index() {
 void threshold_row(uint8_t* bits, const uint8_t* indices, uint32_t width) {
     const uint32_t whole_bytes = width / 8;
     for (uint32_t b = 0; b < whole_bytes; ++b, indices += 8) {
-        bits[b] = static_cast<uint8_t>(white_of_index[indices[0]] << 7 | white_of_index[indices[1]] << 6 |
-                                       white_of_index[indices[2]] << 5 | white_of_index[indices[3]] << 4 |
-                                       white_of_index[indices[4]] << 3 | white_of_index[indices[5]] << 2 |
-                                       white_of_index[indices[6]] << 1 | white_of_index[indices[7]]);
+        bits[b] = static_cast<uint8_t>(white_bit[0][indices[0]] | white_bit[1][indices[1]] |
+                                       white_bit[2][indices[2]] | white_bit[3][indices[3]] |
+                                       white_bit[4][indices[4]] | white_bit[5][indices[5]] |
+                                       white_bit[6][indices[6]] | white_bit[7][indices[7]]);
     }
     const uint32_t rest = width % 8;
     if (rest == 0) return;
     uint32_t last = 0;
-    for (uint32_t i = 0; i < rest; ++i) last |= static_cast<uint32_t>(white_of_index[indices[i]]) << (7 - i);
+    for (uint32_t i = 0; i < rest; ++i) last |= white_bit[i][indices[i]];
     bits[whole_bytes] = static_cast<uint8_t>(last);
 }
 
@@ -130,7 +135,7 @@ bool write_tiff_preview(const uint8_t* store) {
     write_le32(0);  // no next directory
 
     preview_row_bytes = (width + 7) / 8;
-    make_white_of_index();
+    make_white_bits();
     uint64_t strip_byte_total = 0;
     for (uint32_t r = 0; r < height; ++r) {
         threshold_row(preview_row, store + image_row_offset(r, width), width);

@@ -107,20 +107,20 @@ bool lzw_fetch_byte(LzwBits& bits) {
 // Makes at least code_size bits available. Bytes are read from the file
 // only when their bits are needed, so nothing is read past the byte that
 // holds the end code; buffered bytes of the same sub-block are taken early.
-// column is published first, as on_error may look at it.
-inline bool lzw_need_bits(LzwBits& bits, uint32_t code_size, uint32_t column) {
+// The column of out is published first, as on_error may look at it.
+inline bool lzw_need_bits(LzwBits& bits, uint32_t code_size, const uint8_t* out) {
     if (bits.count >= code_size) return true;
     lzw_take_buffered(bits);
     if (bits.count >= code_size) return true;
-    gif_image.column = column;
+    gif_image.column = static_cast<uint32_t>(out - gif_image.line);
     do {
         if (!lzw_fetch_byte(bits)) return false;
     } while (bits.count < code_size);
     return true;
 }
 
-void lzw_fail_at(uint32_t column) {
-    gif_image.column = column;
+void lzw_fail_at(const uint8_t* out) {
+    gif_image.column = static_cast<uint32_t>(out - gif_image.line);
     gif_fail_data();
 }
 
@@ -190,7 +190,8 @@ void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
     const bool discard = gif_image.width == 0 || gif_image.height == 0;
     const uint32_t width = discard ? 0 : gif_image.width;
     uint8_t* const line = gif_image.line;
-    uint32_t column = 0;
+    uint8_t* out = line;  // where the next character goes
+    uint32_t room = width;  // characters the line still takes
 
     // After a clear code next_code stands at end_code, one below the first
     // free code. The first code then "defines" the end code's unused slot,
@@ -204,14 +205,14 @@ void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
     LzwBits bits{0, 0};
 
     for (;;) {
-        if (!lzw_need_bits(bits, code_size, column)) return;
+        if (!lzw_need_bits(bits, code_size, out)) return;
         const auto code = static_cast<uint32_t>(bits.buffer) & code_mask;
         bits.buffer >>= code_size;
         bits.count -= code_size;
 
         if (code - clear_code <= end_code - clear_code) {
             if (code == end_code) {
-                gif_image.column = column;
+                gif_image.column = static_cast<uint32_t>(out - line);
                 gif_skip_data_blocks();
                 return;
             }
@@ -222,7 +223,7 @@ void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
             continue;
         }
         if (code > next_code) {
-            lzw_fail_at(column);  // beyond the table: corrupt data
+            lzw_fail_at(out);  // beyond the table: corrupt data
             return;
         }
         // The new entry is the old string plus the first character of this
@@ -248,8 +249,7 @@ void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
         // two characters, most of a photograph's, need no walk and no
         // loop; longer ones walk the chain for the characters between.
         const uint32_t length = lzw.length[code];
-        if (length <= width - column) {
-            uint8_t* const out = line + column;
+        if (length <= room) {
             out[0] = lzw.first_char[code];
             out[length - 1] = lzw.last_char[code];
             if (length > 2) {
@@ -259,13 +259,18 @@ void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
                     walk = lzw.prefix[walk];
                 }
             }
-            column += length;
-            if (column == width) {
+            out += length;
+            room -= length;
+            if (room == 0) {
                 scan_line_complete();
-                column = 0;
+                out = line;
+                room = width;
             }
         } else if (!discard) {
+            auto column = static_cast<uint32_t>(out - line);
             lzw_emit_long_string(code, column);
+            out = line + column;
+            room = width - column;
         }
     }
 }

@@ -43,8 +43,41 @@ add_row() {
 # ratio A B: A / B with three decimals
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 at_most() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }' && echo 1 || echo 0; }
-# median_of NAME CSV: hyperfine's median (seconds) of the named command
-median_of() { awk -F, -v name="$1" '$1 == name { print $4 }' "$2"; }
+# interleave OUT ROUNDS NAME WRITES COMMAND [NAME WRITES COMMAND]...: one
+# warm-up round, then ROUNDS rounds in which hyperfine runs every command
+# once, in turn, so a noisy moment of a shared machine falls on all of them
+# alike. Before each run the file the command writes (WRITES, or - for
+# none) is removed: overwriting a file whose last contents are still being
+# written back would make the run wait for that. OUT gets
+# "NAME MEDIAN_SECONDS" lines.
+interleave() {
+    local out=$1 rounds=$2 r
+    shift 2
+    local args=() prepares=()
+    while [ $# -gt 0 ]; do
+        args+=(--command-name "$1" "$3")
+        if [ "$2" = - ]; then prepares+=(--prepare true); else prepares+=(--prepare "rm -f $2"); fi
+        shift 3
+    done
+    args=("${prepares[@]}" "${args[@]}")
+    hyperfine -N --style none --runs 1 "${args[@]}" >/dev/null
+    : >"$out.all"
+    for ((r = 0; r < rounds; r++)); do
+        hyperfine -N --style none --runs 1 --export-csv "$out.round" "${args[@]}" >/dev/null
+        tail -n +2 "$out.round" | cut -d, -f1,2 | tr , ' ' >>"$out.all"
+    done
+    sort -k1,1 -k2,2g "$out.all" | awk '
+        { values[$1] = values[$1] " " $2; count[$1]++ }
+        END {
+            for (name in values) {
+                split(substr(values[name], 2), v, " ")
+                m = count[name]
+                print name, (m % 2) ? v[(m + 1) / 2] : (v[m / 2] + v[m / 2 + 1]) / 2
+            }
+        }' >"$out"
+}
+# median_of NAME FILE: the median (seconds) interleave found for NAME
+median_of() { awk -v name="$1" '$1 == name { print $2 }' "$2"; }
 
 echo "Making the GIFs..."
 "$make_gif" photo 2048 2048 on/photo.gif
@@ -60,19 +93,20 @@ head -c "$on_size" /dev/urandom >copy_on.src
 head -c "$off_size" /dev/urandom >copy_off.src
 
 echo
-echo "== (a, b) 2048 x 2048, 256 colours: tamsel, netpbm and cp, $runs runs each, interleaved by hyperfine"
-hyperfine --style basic --warmup 2 --runs "$runs" --export-csv whole.csv \
-    --command-name tamsel_preview "cd on && $tamsel photo >/dev/null" \
-    --command-name tamsel_no_preview "cd off && $tamsel /P photo >/dev/null" \
-    --command-name netpbm "giftopnm on/photo.gif | ppmtopgm | pnmtops -nocenter -noturn -nosetpage >netpbm.ps 2>/dev/null" \
-    --command-name cp_preview_size "cp copy_on.src copy_on.dst" \
-    --command-name cp_no_preview_size "cp copy_off.src copy_off.dst"
+echo "== (a, b) 2048 x 2048, 256 colours: tamsel, netpbm and cp, $runs interleaved rounds"
+interleave whole.txt "$runs" \
+    tamsel_preview "$work/on/PHOTO.EPS" "$tamsel $work/on/photo" \
+    tamsel_no_preview "$work/off/PHOTO.EPS" "$tamsel /P $work/off/photo" \
+    netpbm "$work/netpbm.ps" \
+        "sh -c 'giftopnm $work/on/photo.gif | ppmtopgm | pnmtops -nocenter -noturn -nosetpage >$work/netpbm.ps'" \
+    cp_preview_size "$work/copy_on.dst" "cp $work/copy_on.src $work/copy_on.dst" \
+    cp_no_preview_size "$work/copy_off.dst" "cp $work/copy_off.src $work/copy_off.dst"
 
-netpbm=$(median_of netpbm whole.csv)
-awk -F, 'NR > 1 { printf "median %-20s %8.1f ms\n", $1, $4 * 1000 }' whole.csv
+netpbm=$(median_of netpbm whole.txt)
+sort whole.txt | awk '{ printf "median %-20s %8.1f ms\n", $1, $2 * 1000 }'
 for mode in preview no_preview; do
-    ours=$(median_of "tamsel_$mode" whole.csv)
-    floor=$(median_of "cp_${mode}_size" whole.csv)
+    ours=$(median_of "tamsel_$mode" whole.txt)
+    floor=$(median_of "cp_${mode}_size" whole.txt)
     r=$(ratio "$ours" "$netpbm")
     add_row "wall time / netpbm, ${mode/_/ } (<= $netpbm_limit)" "$r" "$netpbm_limit" "$(at_most "$r" "$netpbm_limit")"
     r=$(ratio "$ours" "$floor")
@@ -102,22 +136,30 @@ rm -rf mem
 
 echo
 echo "== (d) time per megapixel, 1 to 64 megapixels, preview on"
-scale_args=()
+scale_runs=$(( runs < 15 ? 15 : runs ))
+scale_args=(startup - "$tamsel")
 for side in 1024 2048 4096 8000; do
     mkdir -p "scale/$side"
     mv "scale$side.gif" "scale/$side/photo.gif"
-    scale_args+=(--command-name "mp_$side" "cd scale/$side && $tamsel photo >/dev/null")
+    scale_args+=("mp_$side" "$work/scale/$side/PHOTO.EPS" "$tamsel $work/scale/$side/photo")
 done
-hyperfine --style basic --warmup 1 --runs "$runs" --export-csv scale.csv "${scale_args[@]}"
-lowest="" highest=""
+interleave scale.txt "$scale_runs" "${scale_args[@]}"
+startup=$(median_of startup scale.txt)
+lowest="" highest="" lowest_net="" highest_net=""
 for side in 1024 2048 4096 8000; do
-    per_mp=$(awk -v t="$(median_of "mp_$side" scale.csv)" -v s="$side" 'BEGIN { printf "%.6f", t / (s * s / 1e6) }')
-    printf '%5d x %-5d %8.2f ms per megapixel\n' "$side" "$side" "$(awk -v p="$per_mp" 'BEGIN { print p * 1000 }')"
+    t=$(median_of "mp_$side" scale.txt)
+    per_mp=$(awk -v t="$t" -v s="$side" 'BEGIN { printf "%.6f", t / (s * s / 1e6) }')
+    net_mp=$(awk -v t="$t" -v t0="$startup" -v s="$side" 'BEGIN { printf "%.6f", (t - t0) / (s * s / 1e6) }')
+    printf '%5d x %-5d %8.2f ms per megapixel (%.2f without the start-up of a run with no arguments)\n' \
+        "$side" "$side" "$(awk -v p="$per_mp" 'BEGIN { print p * 1000 }')" "$(awk -v p="$net_mp" 'BEGIN { print p * 1000 }')"
     lowest=$(awk -v a="$per_mp" -v b="${lowest:-$per_mp}" 'BEGIN { print (a < b ? a : b) }')
     highest=$(awk -v a="$per_mp" -v b="${highest:-$per_mp}" 'BEGIN { print (a > b ? a : b) }')
+    lowest_net=$(awk -v a="$net_mp" -v b="${lowest_net:-$net_mp}" 'BEGIN { print (a < b ? a : b) }')
+    highest_net=$(awk -v a="$net_mp" -v b="${highest_net:-$net_mp}" 'BEGIN { print (a > b ? a : b) }')
 done
 r=$(ratio "$highest" "$lowest")
 add_row "slowest / fastest time per megapixel (<= $scaling_limit)" "$r" "$scaling_limit" "$(at_most "$r" "$scaling_limit")"
+echo "Without start-up: slowest / fastest $(ratio "$highest_net" "$lowest_net") (for information)"
 
 echo
 echo "== Results (medians; netpbm median $(awk -v t="$netpbm" 'BEGIN { printf "%.1f", t * 1000 }') ms)"

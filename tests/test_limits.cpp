@@ -11,6 +11,7 @@
 #include "../fuzz/harness_core.h"
 #include "../fuzz/process_outcome.h"
 #include "support/gif_encoder.h"
+#include "support/program_text.h"
 #include "support/test_env.h"
 
 namespace {
@@ -19,18 +20,8 @@ using gif_test::Frame;
 using gif_test::Gif;
 using robust::RunEnding;
 
-const robust::ProgramText& program_text() {
-    static const robust::ProgramText text = [] {
-        robust::let_allocations_fail_under_asan();
-        test_env::TempDir dir;
-        return robust::program_text_from(test_env::run_tamsel({}, dir.path()).output,
-                                         test_env::run_tamsel({"no-such-file"}, dir.path()).output);
-    }();
-    return text;
-}
-
 robust::RunOutcome run(const std::vector<std::string>& args, const std::string& cwd) {
-    const robust::ProgramText& program = program_text();  // also sets up the environment
+    const robust::ProgramText& program = tamsel_program_text();  // also sets up the environment
     const auto result = test_env::run_tamsel(args, cwd);
     EXPECT_EQ(result.errors, "") << "nothing may reach standard error (sanitizer reports go there)";
     return robust::classify_run(result.output, result.exit_status, result.signal, program);

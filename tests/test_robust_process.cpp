@@ -12,31 +12,15 @@
 #include "../fuzz/harness_core.h"
 #include "../fuzz/process_outcome.h"
 #include "support/gif_encoder.h"
+#include "support/program_text.h"
 #include "support/test_env.h"
 
 namespace {
 
 using gif_test::Frame;
 using gif_test::Gif;
+using gif_test::random_frame;
 using robust::RunEnding;
-
-const robust::ProgramText& program_text() {
-    static const robust::ProgramText text = [] {
-        robust::let_allocations_fail_under_asan();
-        test_env::TempDir dir;
-        return robust::program_text_from(test_env::run_tamsel({}, dir.path()).output,
-                                         test_env::run_tamsel({"no-such-file"}, dir.path()).output);
-    }();
-    return text;
-}
-
-Frame random_frame(uint16_t width, uint16_t height, int colours, uint32_t seed) {
-    Frame f;
-    f.width = width;
-    f.height = height;
-    f.pixels = gif_test::random_pixels(width, height, colours, seed);
-    return f;
-}
 
 // Two images, the second interlaced with its own table.
 std::vector<uint8_t> sample_gif() {
@@ -51,7 +35,7 @@ std::vector<uint8_t> sample_gif() {
 // Converts bytes as IN.GIF in a fresh directory and checks everything the
 // run leaves: output, status, standard error, and the EPS file.
 std::string check_process_run(const std::string& bytes, bool preview) {
-    const robust::ProgramText& program = program_text();  // also sets up the environment
+    const robust::ProgramText& program = tamsel_program_text();  // also sets up the environment
     test_env::TempDir dir;
     test_env::write_text(dir.file("in.gif"), bytes);
     std::vector<std::string> args = {"in"};

@@ -17,6 +17,7 @@ namespace {
 
 using gif_test::Frame;
 using gif_test::Gif;
+using gif_test::random_frame;
 
 // Damage to a size field makes images of up to 65535 x 65535; writing
 // those would only repeat one loop for seconds per copy. The limits tests
@@ -26,14 +27,6 @@ constexpr uint64_t max_written_area = 1u << 16;
 // Logical screen descriptor ends at offset 13: a file cut before its aspect
 // byte (offset 12) reads 0xFF there.
 constexpr size_t aspect_byte_offset = 12;
-
-Frame random_frame(uint16_t width, uint16_t height, int colours, uint32_t seed) {
-    Frame f;
-    f.width = width;
-    f.height = height;
-    f.pixels = gif_test::random_pixels(width, height, colours, seed);
-    return f;
-}
 
 // Bytes [first, last) of a file; last 0 means the end of the file, and
 // a negative first counts from the end.

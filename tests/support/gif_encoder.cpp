@@ -375,6 +375,10 @@ Gif make_gif(std::vector<Rgb> global_palette, std::vector<Frame> frames) {
     return g;
 }
 
+Frame random_frame(uint16_t width, uint16_t height, int colors, uint32_t seed) {
+    return make_frame(width, height, random_pixels(width, height, colors, seed));
+}
+
 std::vector<uint8_t> concat(std::initializer_list<std::vector<uint8_t>> parts) {
     std::vector<uint8_t> out;
     for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());

@@ -100,6 +100,8 @@ std::vector<uint8_t> encode_gif(const Gif& gif);
 Frame make_frame(uint16_t width, uint16_t height, std::vector<uint8_t> pixels,
                  std::vector<Rgb> local_palette = {}, bool interlaced = false);
 Gif make_gif(std::vector<Rgb> global_palette, std::vector<Frame> frames);
+// A frame of random_pixels(width, height, colors, seed).
+Frame random_frame(uint16_t width, uint16_t height, int colors, uint32_t seed);
 // The parts one after another: for files spelled out byte by byte.
 std::vector<uint8_t> concat(std::initializer_list<std::vector<uint8_t>> parts);
 

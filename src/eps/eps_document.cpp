@@ -121,12 +121,7 @@ void release_image() {
     image_store = nullptr;
 }
 
-}  // namespace
-
-void eps_set_stop_handler(EpsStopHandler handler) { eps_stop = handler ? handler : eps_default_stop; }
-
-void eps_abandon_image() { release_image(); }
-
+// Prints the message and calls the stop handler with status 1.
 void eps_stop_with(const char* format, const char* name) {
     std::printf(format, name);
     std::fflush(stdout);
@@ -134,7 +129,14 @@ void eps_stop_with(const char* format, const char* name) {
     release_image();  // only reached when the stop handler returns
 }
 
+// A write, seek or close failed.
 void eps_write_failed() { eps_stop_with("Error writing %s\n", output_name.c_str()); }
+
+}  // namespace
+
+void eps_set_stop_handler(EpsStopHandler handler) { eps_stop = handler ? handler : eps_default_stop; }
+
+void eps_abandon_image() { release_image(); }
 
 void eps_start_handler(uint16_t) {
     release_image();  // an image abandoned by a decode that stopped

@@ -21,12 +21,6 @@ inline uint64_t image_row_offset(uint32_t row, uint32_t width) {
     return static_cast<uint64_t>(row) * width;
 }
 
-// Prints "Error writing NAME" and stops: a write, seek or close failed.
-void eps_write_failed();
-
-// Prints the message and calls the stop handler with status 1.
-void eps_stop_with(const char* format, const char* name);
-
 // Appends the TIFF preview to eps_file and fills in the binary header at
 // offset 0. Returns false if the file cannot hold it (a section larger than
 // a 32-bit field describes).

@@ -66,17 +66,6 @@ void gif_read_colour_table(int bits) {
         for (int c = 0; c < 3; ++c) gif_image.palette[i][c] = static_cast<uint8_t>(gif_read_byte());
 }
 
-// Passes over an extension's sub-blocks through the terminator; the end of
-// the file ends the pass too.
-void gif_skip_sub_blocks() {
-    for (;;) {
-        const int length = gif_read_byte();
-        if (length <= 0) return;
-        for (int i = 0; i < length; ++i)
-            if (gif_read_byte() < 0) return;
-    }
-}
-
 uint16_t table_count(int bits) { return static_cast<uint16_t>(1u << bits); }
 
 // Reads one image from its descriptor to the end of its data.
@@ -140,7 +129,8 @@ GifResult gif_read_stream() {
                 break;
             case GIF_EXTENSION_INTRODUCER:
                 gif_read_byte();  // label: every extension is passed over alike
-                gif_skip_sub_blocks();
+                gif_input.block_left = 0;
+                gif_skip_data_blocks();  // its sub-blocks, through the terminator
                 break;
             default:
                 return GIF_BAD_FORMAT;

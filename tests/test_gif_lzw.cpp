@@ -158,12 +158,18 @@ TEST(GifLzw, MinimumCodeSizeOutsideTwoToEightIsAnError) {
         {"size 12", concat({descriptor(2, 2), {12}, sub_blocks({0x00, 0x10, 0x01, 0x10, 0x00})})},
         {"size 255", concat({descriptor(2, 2), {255}, sub_blocks({0x01})})},
     };
+    // Before each, an image whose data ends inside its second row, so the
+    // column and row it leaves are not 0; on_error must see the new image's.
+    const Bytes unfinished = coded_image(3, 3, 2, {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {0, 4}, {5, 4}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
-        const DecodeRun run = decode_bytes(file_of({c.image, encoded_image(2, 2, pixels)}));
+        const DecodeRun run = decode_bytes(file_of({unfinished, c.image, encoded_image(2, 2, pixels)}));
         EXPECT_EQ(run.result, GIF_BAD_FORMAT);
-        EXPECT_EQ(run.trace(), "S X");
-        EXPECT_EQ(run.events.back().message, "Error reading data");
+        EXPECT_EQ(run.trace(), "S L0 E S X");
+        const GifEvent& error = run.events.back();
+        EXPECT_EQ(error.message, "Error reading data");
+        EXPECT_EQ(error.column, 0u);
+        EXPECT_EQ(error.row, 0u);
     }
     // The file ends where the minimum code size should be.
     const Bytes header = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0, 0, 0};

@@ -169,6 +169,9 @@ void lzw_emit_long_string(uint32_t k, uint32_t& column) {
 void lzw_clear_state() { std::memset(&lzw, 0, sizeof lzw); }
 
 void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
+    // Reset first: on_error reads them, and they still hold the last image's.
+    gif_image.column = 0;
+    gif_image.row = 0;
     if (min_code_size < LZW_MIN_ROOT_BITS || min_code_size > LZW_MAX_ROOT_BITS) {
         gif_fail_data();
         return;
@@ -183,8 +186,6 @@ void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
         lzw.last_char[code] = static_cast<uint8_t>(code);
     }
     lzw.interlace_pass = 0;
-    gif_image.column = 0;
-    gif_image.row = 0;
 
     // Width or height 0: decode, store nothing. Then no string fits a line.
     const bool discard = gif_image.width == 0 || gif_image.height == 0;
@@ -222,8 +223,10 @@ void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
             next_code = end_code;
             continue;
         }
+        // One test for both corrupt cases: a code not yet defined, and any
+        // code but a root straight after a clear (next_code is end_code then).
         if (code > next_code) {
-            lzw_fail_at(out);  // beyond the table: corrupt data
+            lzw_fail_at(out);
             return;
         }
         // The new entry is the old string plus the first character of this

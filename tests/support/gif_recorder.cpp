@@ -41,6 +41,8 @@ void record_palette(uint16_t count, const uint8_t (*palette)[3]) {
 void record_error(const char* message) {
     GifEvent event = event_of(GifEventKind::error);
     event.message = message != nullptr ? message : "(null)";
+    event.row = gif_image.row;
+    event.column = gif_image.column;
     events.push_back(std::move(event));
 }
 

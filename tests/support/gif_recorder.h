@@ -41,8 +41,9 @@ struct GifEvent {
     // line: gif_image.row and the first width bytes of gif_image.line.
     uint32_t row = 0;
     std::vector<uint8_t> pixels;
-    // error: the message.
+    // error: the message, and gif_image.row (above) and column as on_error saw them.
     std::string message;
+    uint32_t column = 0;
 };
 
 // One image as the handlers saw it, rows placed by their display row.

@@ -67,9 +67,12 @@ bool file_exists(const std::string& path);
     } while (0)
 
 // Skips the test when the shared corpus folder is absent; it is a data set
-// that lives beside the project, not in it.
+// that lives beside the project, not in it. Under CI=true, fails instead.
 #define REQUIRE_CORPUS()                                                                  \
     do {                                                                                  \
-        if (!::test_env::corpus_available())                                              \
+        if (!::test_env::corpus_available()) {                                            \
+            if (::test_env::running_in_ci())                                              \
+                FAIL() << "required GIF corpus missing at " << ::test_env::corpus_dir();  \
             GTEST_SKIP() << "skipped: no GIF corpus at " << ::test_env::corpus_dir();     \
+        }                                                                                 \
     } while (0)

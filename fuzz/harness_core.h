@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "eps/eps.h"
+#include "eps/packbits.h"
 #include "gif/gif.h"
 
 namespace robust {
@@ -291,13 +292,16 @@ inline void conversion_stop(int status) {
     ++c.outcome.stops;
     if (status != 1) conversion_note("stop status " + std::to_string(status));
     const uint64_t area = static_cast<uint64_t>(gif_image.width) * gif_image.height;
-    // A body near 4 GiB may stop an image: at its start when the store
+    // A file near 4 GiB may stop an image: at its start when the store
     // cannot be had, at its end, before the body, when the binary header
-    // could not describe the PostScript. Nothing else may fail in a private
-    // temporary directory, apart from the empty store of an image of width
-    // or height 0.
+    // could not describe the PostScript and the preview behind it. Nothing
+    // else may fail in a private temporary directory, apart from the empty
+    // store of an image of width or height 0. The margin also covers the
+    // preview's header and directory.
     const uint64_t body = gif_image.height * (2 * static_cast<uint64_t>(gif_image.width) + 2);
-    const bool huge = body + huge_body_margin > UINT32_MAX;
+    const uint64_t preview_rows =
+        with_preview ? gif_image.height * packbits_most_size((gif_image.width + 7u) / 8u) : 0;
+    const bool huge = body + preview_rows + huge_body_margin > UINT32_MAX;
     const std::string size = std::to_string(gif_image.width) + "x" + std::to_string(gif_image.height);
     if (c.phase == Phase::start) {
         c.last_stopped_at_start = true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../fuzz/harness_core.h"
+#include "eps/eps_internal.h"
 #include "../fuzz/process_outcome.h"
 #include "support/gif_encoder.h"
 #include "support/program_text.h"
@@ -33,12 +34,12 @@ const std::vector<gif_test::Rgb> four_greys = {{0, 0, 0}, {90, 90, 90}, {170, 17
 // Index of pixel i in the large test images: runs of varying length.
 uint8_t pattern_index(uint32_t i) { return static_cast<uint8_t>((i / 3 + i / 1000) % 4); }
 
-std::vector<uint8_t> huge_gif(bool end_code) {
+std::vector<uint8_t> huge_gif(uint16_t height, bool end_code) {
     Gif gif;
     gif.global_palette = four_greys;
     Frame f;
     f.width = 65535;
-    f.height = 65535;
+    f.height = height;
     f.pixels = std::vector<uint8_t>(20, 1);  // far fewer than declared
     f.lzw.end_code = end_code;
     f.lzw.terminator = end_code;
@@ -55,6 +56,7 @@ void expect_only_prolog_left(const std::string& path, bool preview) {
 
 struct HugeCase {
     const char* what;
+    uint16_t height;
     bool preview;
     bool end_code;
     std::vector<RunEnding> allowed;
@@ -63,27 +65,78 @@ struct HugeCase {
 // An image of 65535 x 65535 with a few bytes of data ends at once. With the
 // preview its PostScript would pass the 4 GiB that the binary header can
 // describe; when the data does end, the writer says so before the body.
+// At 65535 x 32767 the PostScript fits and only the preview behind it would
+// pass the limit: that too is refused before the body, not after 4 GB.
 TEST(Limits, LargestDeclaredImageWithFewBytesEndsQuickly) {
     const std::vector<HugeCase> cases = {
-        {"no end code, /P", false, false, {RunEnding::fatal_data, RunEnding::no_memory}},
-        {"no end code, preview", true, false, {RunEnding::fatal_data, RunEnding::no_memory}},
-        {"early end code, preview", true, true, {RunEnding::no_memory, RunEnding::write_failed}},
+        {"no end code, /P", 65535, false, false, {RunEnding::fatal_data, RunEnding::no_memory}},
+        {"no end code, preview", 65535, true, false, {RunEnding::fatal_data, RunEnding::no_memory}},
+        {"early end code, preview", 65535, true, true, {RunEnding::no_memory, RunEnding::write_failed}},
+        {"65535 x 32767, early end code, preview", 32767, true, true, {RunEnding::write_failed}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test_env::TempDir dir;
-        gif_test::write_file(dir.file("huge.gif"), huge_gif(c.end_code));
+        gif_test::write_file(dir.file("huge.gif"), huge_gif(c.height, c.end_code));
         std::vector<std::string> args = {"huge"};
         if (!c.preview) args.insert(args.begin(), "/P");
         const auto outcome = run(args, dir.path());  // a generous process timeout guards against minutes
         ASSERT_EQ(outcome.problem, "");
         ASSERT_EQ(outcome.progress.size(), 1u);
         EXPECT_EQ(outcome.progress[0].width, 65535u);
-        EXPECT_EQ(outcome.progress[0].height, 65535u);
+        EXPECT_EQ(outcome.progress[0].height, c.height);
         EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), outcome.ending), c.allowed.end())
             << "ending " << static_cast<int>(outcome.ending);
         expect_only_prolog_left(dir.file("HUGE.EPS"), c.preview);
     }
+}
+
+// The binary header's fields are 32-bit: a file may end at 4 GiB - 1 and no
+// later, and a sum that wraps must not pass.
+TEST(Limits, BinaryHeaderDescribesFilesEndingBy4GiB) {
+    const struct {
+        uint64_t postscript_end, tiff_length;
+        bool fits;
+    } cases[] = {
+        {UINT32_MAX - 98, 98, true},
+        {UINT32_MAX - 98, 99, false},
+        {UINT32_MAX - 97, 98, false},
+        {UINT32_MAX, 0, true},
+        {uint64_t{UINT32_MAX} + 1, 0, false},
+        {30 + 500, uint64_t{UINT32_MAX} - 530, true},
+        {30 + 500, uint64_t{1} << 63, false},
+        {uint64_t{1} << 63, uint64_t{1} << 63, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(binary_header_can_describe(c.postscript_end, c.tiff_length), c.fits)
+            << c.postscript_end << " + " << c.tiff_length;
+}
+
+// Near the limit the preview's real size decides, not its bounds. A 16 x 4
+// image has two preview bytes a row: its TIFF section is 98 bytes of header
+// and directory plus 2 to 4 bytes a row. Rows of one value pack to a run
+// (2 bytes), rows of eight black and eight white to a literal pair (3 bytes).
+TEST(Limits, PreviewFitsByItsPackedSizeNearTheLimit) {
+    gif_image.width = 16;
+    gif_image.height = 4;
+    grey_map[0] = 0;
+    grey_map[1] = 255;
+    std::vector<uint8_t> flat(16 * 4, 0), halves(16 * 4);
+    for (size_t i = 0; i < halves.size(); ++i) halves[i] = i % 16 < 8 ? 0 : 1;
+    const struct {
+        const char* what;
+        const std::vector<uint8_t>& store;
+        uint64_t room;  // bytes left after the PostScript section
+        bool fits;
+    } cases[] = {
+        {"below the least any such preview takes", flat, 105, false},
+        {"the flat preview exactly", flat, 106, true},
+        {"one byte short of the two-halves preview", halves, 109, false},
+        {"the two-halves preview exactly", halves, 110, true},
+        {"the most any such preview takes", halves, 114, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tiff_preview_fits(c.store.data(), UINT32_MAX - c.room), c.fits) << c.what;
 }
 
 // The grey of each pattern index as it must appear in the PostScript.

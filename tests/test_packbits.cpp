@@ -191,6 +191,34 @@ Bytes random_row(size_t length, int kind, std::mt19937& rng) {
     return row;
 }
 
+// The size found without writing is what writing gives, and lies within
+// the bounds that decide, before any output, whether a preview can fit.
+void expect_size_found_and_bounded(const Bytes& row, uint32_t written) {
+    const auto length = static_cast<uint32_t>(row.size());
+    EXPECT_EQ(packbits_row_size(row.data(), length), written);
+    EXPECT_LE(packbits_least_size(length), written);
+    EXPECT_GE(packbits_most_size(length), written);
+}
+
+// Every row of up to 14 bytes over two values, and of up to 9 over three:
+// all the ways runs and literals can alternate at small scale.
+TEST(PackBits, SizeBoundsHoldForEverySmallRow) {
+    for (const uint32_t values : {2u, 3u}) {
+        for (uint32_t length = 0; length <= (values == 2 ? 14u : 9u); ++length) {
+            uint32_t combinations = 1;
+            for (uint32_t i = 0; i < length; ++i) combinations *= values;
+            for (uint32_t n = 0; n < combinations; ++n) {
+                Bytes row(length);
+                for (uint32_t i = 0, rest = n; i < length; ++i, rest /= values) row[i] = static_cast<uint8_t>(rest % values);
+                uint32_t count = 0;
+                encode_row(row, count);
+                expect_size_found_and_bounded(row, count);
+                if (::testing::Test::HasFailure()) FAIL() << "values " << values << " row " << n << " of length " << length;
+            }
+        }
+    }
+}
+
 TEST(PackBits, RandomRowsRoundTripThroughAnIndependentDecoder) {
     std::mt19937 rng(20240611);
     std::vector<size_t> lengths;
@@ -206,6 +234,7 @@ TEST(PackBits, RandomRowsRoundTripThroughAnIndependentDecoder) {
             uint32_t count = 0;
             const Bytes packed = encode_row(row, count);
             ASSERT_EQ(count, packed.size());
+            expect_size_found_and_bounded(row, count);
             size_t pos = 0;
             ASSERT_EQ(decode_row(packed, pos, row.size()), row);
             EXPECT_EQ(pos, packed.size()) << "bytes left after the row";

@@ -106,12 +106,13 @@ void write_body(std::FILE* file, const uint8_t* store, const EpsGeometry& g) {
 
 constexpr char trailer_text[] = "\r\n%%Trailer\r\n\r\nshowpage\r\n";
 
-// The binary header's fields are 32-bit: the PostScript section, which is
-// known in advance, must end below 4 GiB.
-bool binary_header_can_describe(const EpsGeometry& g) {
+// Whether the whole file, PostScript and preview, fits what the binary
+// header can describe; known once the image is stored, before the body.
+bool preview_file_fits(const EpsGeometry& g) {
     const long prolog_end = std::ftell(eps_file);
+    if (prolog_end < 0) return false;
     const uint64_t body = static_cast<uint64_t>(g.height) * (2 * static_cast<uint64_t>(g.width) + 2);
-    return prolog_end >= 0 && static_cast<uint64_t>(prolog_end) + body + sizeof trailer_text - 1 <= UINT32_MAX;
+    return tiff_preview_fits(image_store, static_cast<uint64_t>(prolog_end) + body + sizeof trailer_text - 1);
 }
 
 void release_image() {
@@ -122,15 +123,15 @@ void release_image() {
 }
 
 // Prints the message and calls the stop handler with status 1.
-void eps_stop_with(const char* format, const char* name) {
-    std::printf(format, name);
+void eps_stop_with(const std::string& message) {
+    std::fputs(message.c_str(), stdout);
     std::fflush(stdout);
     eps_stop(1);
     release_image();  // only reached when the stop handler returns
 }
 
 // A write, seek or close failed.
-void eps_write_failed() { eps_stop_with("Error writing %s\n", output_name.c_str()); }
+void eps_write_failed() { eps_stop_with("Error writing " + output_name + "\n"); }
 
 }  // namespace
 
@@ -142,7 +143,7 @@ void eps_start_handler(uint16_t) {
     release_image();  // an image abandoned by a decode that stopped
     eps_file = std::fopen(output_name.c_str(), "wb");
     if (eps_file == nullptr) {
-        eps_stop_with("Error creating %s\n", output_name.c_str());
+        eps_stop_with("Error creating " + output_name + "\n");
         return;
     }
     std::setvbuf(eps_file, eps_file_buffer, _IOFBF, sizeof eps_file_buffer);
@@ -164,7 +165,7 @@ void eps_start_handler(uint16_t) {
     // Cleared, so rows the data never delivers hold index 0, not old heap.
     const size_t store_size = static_cast<size_t>(geometry.width) * geometry.height;
     image_store = store_size == 0 ? nullptr : static_cast<uint8_t*>(std::calloc(store_size, 1));
-    if (image_store == nullptr) eps_stop_with("%s\n", "Error allocating memory");
+    if (image_store == nullptr) eps_stop_with("Error allocating memory\n");
 }
 
 void eps_end_handler() {
@@ -172,7 +173,7 @@ void eps_end_handler() {
         release_image();
         return;
     }
-    if (with_preview && !binary_header_can_describe(geometry)) {
+    if (with_preview && !preview_file_fits(geometry)) {
         eps_write_failed();  // found now rather than after gigabytes of output
         return;
     }

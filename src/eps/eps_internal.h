@@ -16,10 +16,21 @@ extern std::FILE* eps_file;
 // row r at offset r * width. Allocated at image start, freed at image end.
 extern uint8_t* image_store;
 
-// Offset of row r in the image store; 64-bit, as a store may exceed 4 GiB.
+// Offset of row r in the image store. 65535 x 65535 stays below 4 GiB, but
+// the product is formed in 64 bits so that no caller has to prove it.
 inline uint64_t image_row_offset(uint32_t row, uint32_t width) {
     return static_cast<uint64_t>(row) * width;
 }
+
+// Whether the binary header's 32-bit offsets and lengths can describe a
+// file whose PostScript section ends at postscript_end, followed by a TIFF
+// section of tiff_length bytes: the whole file must end by 4 GiB - 1.
+bool binary_header_can_describe(uint64_t postscript_end, uint64_t tiff_length);
+
+// Whether the current image's preview fits behind a PostScript section that
+// ends at postscript_end. Bounds on the packed size settle most images; the
+// rows are packed, without writing, only for an image near the limit.
+bool tiff_preview_fits(const uint8_t* store, uint64_t postscript_end);
 
 // Appends the TIFF preview to eps_file and fills in the binary header at
 // offset 0. Returns false if the file cannot hold it (a section larger than

@@ -113,9 +113,35 @@ void threshold_row(uint8_t* bits, const uint8_t* indices, uint32_t width) {
     bits[whole_bytes] = static_cast<uint8_t>(last);
 }
 
+// Bits of one row of the preview, in preview_row.
+void threshold_store_row(const uint8_t* store, uint32_t r, uint32_t width) {
+    threshold_row(preview_row, store + image_row_offset(r, width), width);
+}
+
 bool seek_to(int64_t offset) { return std::fseek(eps_file, static_cast<long>(offset), SEEK_SET) == 0; }
 
 }  // namespace
+
+bool binary_header_can_describe(uint64_t postscript_end, uint64_t tiff_length) {
+    return postscript_end <= UINT32_MAX && tiff_length <= UINT32_MAX - postscript_end;
+}
+
+bool tiff_preview_fits(const uint8_t* store, uint64_t postscript_end) {
+    const uint32_t width = gif_image.width;
+    const uint32_t height = gif_image.height;
+    const uint32_t row_bytes = (width + 7) / 8;
+    const uint64_t least = TIFF_STRIP_OFFSET + uint64_t{height} * packbits_least_size(row_bytes);
+    const uint64_t most = TIFF_STRIP_OFFSET + uint64_t{height} * packbits_most_size(row_bytes);
+    if (!binary_header_can_describe(postscript_end, least)) return false;
+    if (binary_header_can_describe(postscript_end, most)) return true;
+    make_white_bits();
+    uint64_t length = TIFF_STRIP_OFFSET;
+    for (uint32_t r = 0; r < height; ++r) {
+        threshold_store_row(store, r, width);
+        length += packbits_row_size(preview_row, row_bytes);
+    }
+    return binary_header_can_describe(postscript_end, length);
+}
 
 bool write_tiff_preview(const uint8_t* store) {
     const uint32_t width = gif_image.width;
@@ -138,15 +164,16 @@ bool write_tiff_preview(const uint8_t* store) {
     make_white_bits();
     uint64_t strip_byte_total = 0;
     for (uint32_t r = 0; r < height; ++r) {
-        threshold_row(preview_row, store + image_row_offset(r, width), width);
+        threshold_store_row(store, r, width);
         strip_byte_total += packbits_write_row(preview_row, preview_row_bytes, eps_file);
     }
 
     const int64_t tiff_end = std::ftell(eps_file);
     if (tiff_start < 0 || tiff_end < 0) return false;
     const auto tiff_length = static_cast<uint64_t>(tiff_end - tiff_start);
-    // The binary header and the TIFF fields are 32-bit.
-    if (static_cast<uint64_t>(tiff_end) > UINT32_MAX) return false;
+    // Settled before the body by tiff_preview_fits; checked again here
+    // because the fields below would silently wrap.
+    if (!binary_header_can_describe(static_cast<uint64_t>(tiff_start), tiff_length)) return false;
 
     if (!seek_to(tiff_start + TIFF_STRIP_BYTES_VALUE_OFFSET)) return false;
     write_le32(static_cast<uint32_t>(strip_byte_total));

@@ -14,7 +14,7 @@ constexpr uint32_t PACKBITS_OUTPUT_BUFFER = 2048;
 constexpr uint32_t PACKBITS_LARGEST_GROUP = 1 + PACKBITS_MAX_GROUP;
 
 struct PackBitsWriter {
-    std::FILE* file;
+    std::FILE* file;  // null: count the bytes only
     uint8_t literal[PACKBITS_MAX_GROUP];
     uint32_t literal_count;
     uint32_t written;
@@ -23,7 +23,7 @@ struct PackBitsWriter {
 };
 
 void flush_output(PackBitsWriter& w) {
-    std::fwrite(w.output, 1, w.buffered, w.file);
+    if (w.file != nullptr) std::fwrite(w.output, 1, w.buffered, w.file);
     w.buffered = 0;
 }
 
@@ -56,9 +56,8 @@ void write_run(PackBitsWriter& w, uint8_t byte, uint32_t count) {
     w.written += 2;
 }
 
-}  // namespace
-
-uint32_t packbits_write_row(const uint8_t* row, uint32_t length, std::FILE* file) {
+// Packs the row into file, or only counts when file is null.
+uint32_t pack_row(const uint8_t* row, uint32_t length, std::FILE* file) {
     PackBitsWriter w;
     w.file = file;
     w.literal_count = 0;
@@ -90,3 +89,11 @@ uint32_t packbits_write_row(const uint8_t* row, uint32_t length, std::FILE* file
     flush_output(w);
     return w.written;
 }
+
+}  // namespace
+
+uint32_t packbits_write_row(const uint8_t* row, uint32_t length, std::FILE* file) {
+    return pack_row(row, length, file);
+}
+
+uint32_t packbits_row_size(const uint8_t* row, uint32_t length) { return pack_row(row, length, nullptr); }

@@ -8,6 +8,23 @@
 // All decoder state is fixed-size module storage, cleared at the start of
 // every gif_decode(); nothing is taken from the heap. One file at a time;
 // a handler must not start another gif_decode().
+//
+// Decisions where GIF decoders differ, each kept on purpose:
+// - A pixel aspect ratio byte other than 0 is refused (GIF_BAD_FORMAT):
+//   the picture is drawn with square pixels and would come out distorted.
+// - Header, descriptor and colour table bytes missing at the end of the
+//   file read as 0xFF, so a cut header still gives defined values.
+// - Image data past the last row starts again at row 0 and overwrites it,
+//   rather than being dropped: the lines are still reported.
+// - Codes are read up to the end code even after width x height pixels,
+//   so a corrupt code there is reported (on_error).
+// - A terminator (empty sub-block) before the end code is an error, even
+//   if every pixel has arrived: the data is cut short.
+// - A minimum code size outside 2..8 is an error: GIF89a allows no other.
+// - A full code table takes no new entries until the next clear code
+//   (GIF89a's deferred clear); it is not reset by itself.
+// - A read error where a block begins ends the stream as the end of the
+//   file does (GIF_OK after whole images); inside image data it is an error.
 #pragma once
 
 #include <cstdint>

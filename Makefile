@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 CMAKE ?= cmake
 
-.PHONY: all demo test bench fuzz install clean
+.PHONY: all demo test bench fuzz fuzz-short install clean
 
 all:
 	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release
@@ -27,6 +27,11 @@ bench:
 fuzz:
 	$(CMAKE) -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTAMSEL_FUZZ=ON
 	$(CMAKE) --build build-fuzz -j $(JOBS)
+
+# About a minute of fuzzing per harness from the seeds; fails on any finding.
+FUZZ_SECONDS ?= 60
+fuzz-short: fuzz
+	fuzz/run_short.sh build-fuzz $(FUZZ_SECONDS)
 
 install: all
 	$(CMAKE) --install build --prefix $(PREFIX)

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# A short fuzzing run of each harness from the generated seeds (and the
+# shared corpus's small files, when it is there), for CI: any crash, leak,
+# sanitizer report or timeout fails it. Campaigns are in docs/fuzzing.md.
+#
+#   fuzz/run_short.sh BUILD_DIR [SECONDS_PER_HARNESS]
+set -euo pipefail
+build=$(cd "$1" && pwd)
+seconds=${2:-60}
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tamsel-fuzz-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+mkdir -p "$work/seeds" "$work/artifacts"
+"$build/fuzz/fuzz_make_seeds" "$work/seeds" >/dev/null
+corpus="$root/../shared/corpus"
+if [ -f "$corpus/MANIFEST.tsv" ]; then
+  find "$corpus" -name '*.gif' -size -64k -print0 |
+    while IFS= read -r -d '' f; do cp "$f" "$work/seeds/$(printf '%s' "$f" | md5sum | cut -c1-16).gif"; done
+elif [ "${CI:-}" = true ]; then
+  echo "required GIF corpus missing at $corpus" >&2
+  exit 1
+else
+  echo "note: no GIF corpus at $corpus; fuzzing from the generated seeds only"
+fi
+
+status=0
+for harness in fuzz_decode fuzz_convert; do
+  mkdir -p "$work/$harness"
+  echo "== $harness, ${seconds} s"
+  if ! (cd "$work/$harness" && "$build/fuzz/$harness" -max_total_time="$seconds" -max_len=16384 \
+        -timeout=10 -rss_limit_mb=4096 -malloc_limit_mb=4096 -print_final_stats=1 \
+        -artifact_prefix="$work/artifacts/" "$work/$harness" "$work/seeds" >"$work/$harness.log" 2>&1); then
+    status=1
+    tail -n 60 "$work/$harness.log"
+    for a in "$work"/artifacts/*; do
+      [ -e "$a" ] && { echo "input kept by libFuzzer: $(basename "$a"), bytes:"; od -A d -t x1 "$a" | head -20; }
+    done
+  else
+    grep -E '^stat::(number_of_executed_units|peak_rss_mb)|^#[0-9]+.*DONE' "$work/$harness.log" || true
+  fi
+done
+exit $status

@@ -58,12 +58,16 @@ std::vector<std::string> identity_rows(const std::vector<uint8_t>& pixels, uint3
 std::string expected_prolog(const std::string& name, uint32_t width, uint32_t height, bool preview) {
     const uint32_t pixwidth = preview ? width + width / 4 : width;
     const uint32_t pixheight = preview ? height + height / 4 : height;
+    // Without the preview the picture is drawn 25 points right and 40 up,
+    // and the bounding box encloses it there.
+    const uint32_t left = preview ? 0 : 25, bottom = preview ? 0 : 40;
     const auto n = [](uint32_t v) { return std::to_string(v); };
     std::string text = "%!PS-Adobe-2.0 EPSF-1.2\r\n"
                        "%%Creator: Tamsel/Orvanne Inc.\r\n"
                        "%%Title: " + name + "\r\n"
                        "%%TemplateBox:0 0 " + n(width) + " " + n(height) + "\r\n"
-                       "%%BoundingBox:0 0 " + n(pixwidth) + " " + n(pixheight) + "\r\n"
+                       "%%BoundingBox:" + n(left) + " " + n(bottom) + " " + n(left + pixwidth) + " " +
+                           n(bottom + pixheight) + "\r\n"
                        "%%PageOrigin:0 0\r\n"
                        "%%PrinterName:\r\n"
                        "%%PrinterRect:11 709 533 25\r\n"
@@ -430,9 +434,9 @@ TEST(EpsDocument, WidestAndTallestImagesUseFullSizeArithmetic) {
     };
     const Case cases[] = {
         {65535, 1, true, "%%BoundingBox:0 0 81918 1\r\n"},
-        {65535, 1, false, "%%BoundingBox:0 0 65535 1\r\n"},
+        {65535, 1, false, "%%BoundingBox:25 40 65560 41\r\n"},
         {1, 65535, true, "%%BoundingBox:0 0 1 81918\r\n"},
-        {1, 65535, false, "%%BoundingBox:0 0 1 65535\r\n"},
+        {1, 65535, false, "%%BoundingBox:25 40 26 65575\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box);

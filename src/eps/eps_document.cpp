@@ -32,7 +32,14 @@ constexpr char hex_digits[] = "0123456789ABCDEF";
 struct EpsGeometry {
     uint32_t width, height;       // the image in pixels
     uint32_t pixwidth, pixheight; // the drawn size in points
+    uint32_t left, bottom;        // where the drawing starts on the page, in points
 };
+
+// Without the preview the file is meant for a printer, so the picture is
+// moved off the page's unprintable corner. The bounding box moves with it:
+// it is what a program that places the file trusts.
+constexpr uint32_t PLAIN_LEFT = 25;
+constexpr uint32_t PLAIN_BOTTOM = 40;
 
 EpsGeometry geometry;
 
@@ -46,7 +53,7 @@ void write_prolog(std::FILE* file, const EpsGeometry& g) {
                  "%%%%Creator: Tamsel/Orvanne Inc.\r\n"
                  "%%%%Title: %s\r\n"
                  "%%%%TemplateBox:0 0 %u %u\r\n"
-                 "%%%%BoundingBox:0 0 %u %u\r\n"
+                 "%%%%BoundingBox:%u %u %u %u\r\n"
                  "%%%%PageOrigin:0 0\r\n"
                  "%%%%PrinterName:\r\n"
                  "%%%%PrinterRect:11 709 533 25\r\n"
@@ -63,9 +70,9 @@ void write_prolog(std::FILE* file, const EpsGeometry& g) {
                  "image\r\n"
                  "grestore\r\n"
                  "} def\r\n",
-                 output_name.c_str(), g.width, g.height, g.pixwidth, g.pixheight, g.width, g.height,
-                 g.pixwidth, g.pixheight);
-    if (!with_preview) std::fputs("25 40 translate\r\n", file);
+                 output_name.c_str(), g.width, g.height, g.left, g.bottom, g.left + g.pixwidth,
+                 g.bottom + g.pixheight, g.width, g.height, g.pixwidth, g.pixheight);
+    if (g.left != 0 || g.bottom != 0) std::fprintf(file, "%u %u translate\r\n", g.left, g.bottom);
     std::fputs("pixwidth pixheight scale\r\n"
                "dopic\r\n",
                file);
@@ -152,6 +159,8 @@ void eps_start_handler(uint16_t) {
     geometry.height = gif_image.height;
     geometry.pixwidth = scaled_size(geometry.width);
     geometry.pixheight = scaled_size(geometry.height);
+    geometry.left = with_preview ? 0 : PLAIN_LEFT;
+    geometry.bottom = with_preview ? 0 : PLAIN_BOTTOM;
     std::printf("Writing %s %s preview - basic image size: %u x %u\n", output_name.c_str(),
                 with_preview ? "with" : "without", geometry.width, geometry.height);
 

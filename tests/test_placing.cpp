@@ -1,0 +1,310 @@
+// The programs people place EPS files with, run on files tamsel writes:
+// epstool's conformance check, Ghostscript cropping the page to the
+// bounding box, LaTeX reserving a box for \includegraphics (with dvips, and
+// with pdflatex through the README's graphics rule), Ghostscript's ps2pdf
+// and eps2eps, and epstool taking out the preview. Each file is checked
+// with and without the preview; the expected picture comes from netpbm's
+// giftopnm, so nothing here decodes the GIF itself.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/gif_encoder.h"
+#include "support/pnm.h"
+#include "support/test_env.h"
+
+namespace {
+
+using gif_test::Gif;
+using gif_test::RgbImage;
+using gif_test::Rgb;
+
+// The grey level tamsel gives a colour: weights 30/59/11, truncated.
+uint8_t grey_of(const Rgb& c) {
+    return static_cast<uint8_t>((30u * c[0] + 59u * c[1] + 11u * c[2]) / 100u);
+}
+
+struct Sample {
+    const char* name;
+    const char* corpus_path;      // a real GIF in the shared corpus, or null
+    std::function<Gif()> make;    // otherwise a GIF built here
+};
+
+const Sample samples[] = {
+    {"photo", "giflib/pic/porsche.gif", nullptr},  // 320 x 200, 32 colours
+    {"interlaced", "giflib/pic/treescap-interlaced.gif", nullptr},  // 40 x 40
+    {"one_pixel", nullptr,
+     [] { return gif_test::make_gif({{200, 120, 40}, {0, 0, 0}}, {gif_test::make_frame(1, 1, {0})}); }},
+    {"two_colours", nullptr,
+     [] {
+         // One colour on each side of the preview's threshold.
+         return gif_test::make_gif({{20, 40, 160}, {250, 240, 120}},
+                                   {gif_test::random_frame(64, 32, 2, 31)});
+     }},
+    {"strip_1500x100", nullptr,
+     [] {
+         return gif_test::make_gif(gif_test::grey_ramp_palette(256),
+                                   {gif_test::random_frame(1500, 100, 256, 32)});
+     }},
+};
+
+// One converted file and what it must look like.
+struct Placed {
+    const test_env::TempDir& dir;
+    bool preview;
+    uint32_t width, height;        // the picture in GIF pixels
+    uint32_t pixwidth, pixheight;  // its drawn size in points
+    std::vector<uint8_t> grey;     // the GIF's grey levels, rows top first
+};
+
+std::string number(double v) {
+    std::ostringstream s;
+    s.precision(10);
+    s << v;
+    return s.str();
+}
+
+// The resolution at which one GIF pixel is one device pixel: 72 dpi with
+// /P, 57.6 with the preview for sizes that 1.25 points a pixel divides.
+std::string one_to_one_resolution(const Placed& p) {
+    return number(72.0 * p.width / p.pixwidth) + "x" + number(72.0 * p.height / p.pixheight);
+}
+
+// Draws a PostScript, EPS or PDF file with Ghostscript as RGB.
+bool render(const Placed& p, const std::string& file, const std::string& resolution, bool crop,
+            RgbImage& image) {
+    std::vector<std::string> args = {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw",
+                                     "-dGraphicsAlphaBits=1", "-r" + resolution,
+                                     "-sOutputFile=render.ppm"};
+    if (crop) args.push_back("-dEPSCrop");
+    args.push_back(file);
+    const auto gs = test_env::run_process("gs", args, p.dir.path());
+    EXPECT_EQ(gs.exit_status, 0) << "gs " << file << ": " << gs.output << gs.errors;
+    if (gs.exit_status != 0) return false;
+    const bool read = gif_test::read_pnm_file(p.dir.file("render.ppm"), image);
+    EXPECT_TRUE(read) << "Ghostscript's render of " << file << " is not a PPM file";
+    return read;
+}
+
+// A render at one device pixel per GIF pixel must be the picture, every
+// grey level within one of the GIF's.
+void expect_picture(const Placed& p, const RgbImage& drawn) {
+    ASSERT_EQ(drawn.width, p.width) << "page width in device pixels";
+    ASSERT_EQ(drawn.height, p.height) << "page height in device pixels";
+    size_t wrong = 0;
+    for (size_t i = 0; i < p.grey.size(); ++i) {
+        const Rgb& c = drawn.pixels[i];
+        const bool close = c[0] == c[1] && c[1] == c[2] && std::abs(int{c[0]} - int{p.grey[i]}) <= 1;
+        if (!close && ++wrong <= 5)
+            ADD_FAILURE() << "pixel " << i % p.width << "," << i / p.width << " drawn (" << int{c[0]} << ","
+                          << int{c[1]} << "," << int{c[2]} << "), GIF grey " << int{p.grey[i]};
+    }
+    EXPECT_EQ(wrong, 0u) << "pixels not the GIF's grey";
+}
+
+void check_epstool_conformance(const Placed& p) {
+    const auto run = test_env::run_process("epstool", {"--test-eps", "PIC.EPS"}, p.dir.path());
+    EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
+    EXPECT_NE(run.output.find("PASS"), std::string::npos) << run.output;
+}
+
+void check_ghostscript_crop(const Placed& p) {
+    RgbImage drawn;
+    if (render(p, "PIC.EPS", one_to_one_resolution(p), true, drawn)) expect_picture(p, drawn);
+}
+
+// The README's recipes: ps2pdf -dEPSCrop for a PDF of the picture alone,
+// eps2eps for a clean EPS. Both must still draw the picture, cropped.
+void check_ghostscript_recipes(const Placed& p) {
+    const auto pdf = test_env::run_process("ps2pdf", {"-dEPSCrop", "PIC.EPS", "PIC.pdf"}, p.dir.path());
+    ASSERT_EQ(pdf.exit_status, 0) << pdf.output << pdf.errors;
+    RgbImage drawn;
+    if (render(p, "PIC.pdf", one_to_one_resolution(p), false, drawn)) {
+        SCOPED_TRACE("ps2pdf -dEPSCrop");
+        expect_picture(p, drawn);
+    }
+    const auto eps = test_env::run_process("eps2eps", {"PIC.EPS", "CLEAN.EPS"}, p.dir.path());
+    ASSERT_EQ(eps.exit_status, 0) << eps.output << eps.errors;
+    if (render(p, "CLEAN.EPS", one_to_one_resolution(p), true, drawn)) {
+        SCOPED_TRACE("eps2eps");
+        expect_picture(p, drawn);
+    }
+}
+
+// The lines the README gives for pdflatex, whose own graphics rules know
+// only the lower-case ".eps".
+const char pdflatex_rule[] =
+    "\\usepackage{epstopdf}\n"
+    "\\epstopdfDeclareGraphicsRule{.EPS}{pdf}{.pdf}{repstopdf #1 --outfile=\\OutputFile}\n";
+
+struct Rect {
+    int left = 0, top = 0, right = -1, bottom = -1;  // inclusive device pixels
+    bool empty() const { return right < left; }
+    void add(int x, int y) {
+        if (empty()) {
+            left = right = x;
+            top = bottom = y;
+        } else {
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Rect& r) {
+    return out << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
+}
+
+// \includegraphics inside a red frame with no gap, on a green page: the
+// grey picture must fill the frame's inside to within a point, and the
+// frame's inside must be the picture's drawn size. Small pictures are drawn
+// at several device pixels per point, so that LaTeX's fractional positions
+// cannot make them vanish between pixel centres.
+void check_latex_box(const Placed& p, bool pdf) {
+    constexpr int rule = 2;     // frame width, bp
+    constexpr int margin = 20;  // page around the frame, bp
+    const std::string paper_w = std::to_string(p.pixwidth + 2 * (rule + margin)) + "bp";
+    const std::string paper_h = std::to_string(p.pixheight + 2 * (rule + margin)) + "bp";
+    std::string tex = "\\documentclass{article}\n\\usepackage{graphicx,color}\n";
+    if (pdf) tex += pdflatex_rule;
+    tex += "\\setlength{\\paperwidth}{" + paper_w + "}\\setlength{\\paperheight}{" + paper_h + "}\n"
+           "\\setlength{\\textwidth}{\\paperwidth}\\setlength{\\textheight}{\\paperheight}\n"
+           "\\setlength{\\oddsidemargin}{-1in}\\setlength{\\topmargin}{-1in}\n"
+           "\\setlength{\\headheight}{0pt}\\setlength{\\headsep}{0pt}\\setlength{\\parindent}{0pt}\n"
+           "\\ifdefined\\pdfpagewidth\\pdfpagewidth=\\paperwidth\\pdfpageheight=\\paperheight\\fi\n"
+           "\\special{papersize=" + paper_w + "," + paper_h + "}\n"
+           "\\pagestyle{empty}\n"
+           "\\begin{document}\n"
+           "\\pagecolor{green}\\setlength{\\fboxsep}{0pt}\\setlength{\\fboxrule}{" + std::to_string(rule) + "bp}\n"
+           "\\vspace*{" + std::to_string(margin) + "bp}\\hspace*{" + std::to_string(margin) + "bp}"
+           "\\fcolorbox{red}{blue}{\\includegraphics{PIC.EPS}}\n"
+           "\\end{document}\n";
+    test_env::write_text(p.dir.file("page.tex"), tex);
+
+    const std::string engine = pdf ? "pdflatex" : "latex";
+    const auto tex_run = test_env::run_process(engine, {"-interaction=nonstopmode", "-halt-on-error", "page.tex"},
+                                               p.dir.path());
+    ASSERT_EQ(tex_run.exit_status, 0) << engine << ": " << tex_run.output;
+    std::string page = "page.pdf";
+    if (!pdf) {
+        const auto dvips = test_env::run_process("dvips", {"-q", "-o", "page.ps", "page.dvi"}, p.dir.path());
+        ASSERT_EQ(dvips.exit_status, 0) << dvips.output << dvips.errors;
+        page = "page.ps";
+    }
+    const int scale = std::min(p.pixwidth, p.pixheight) < 32 ? 8 : 1;  // device pixels per point
+    RgbImage drawn;
+    if (!render(p, page, std::to_string(72 * scale), false, drawn)) return;
+
+    Rect frame, picture;
+    for (uint32_t y = 0; y < drawn.height; ++y) {
+        for (uint32_t x = 0; x < drawn.width; ++x) {
+            const Rgb& c = drawn.pixels[size_t{y} * drawn.width + x];
+            if (c[0] >= 200 && c[1] <= 60 && c[2] <= 60) frame.add(int(x), int(y));
+            if (c[0] == c[1] && c[1] == c[2]) picture.add(int(x), int(y));
+        }
+    }
+    ASSERT_FALSE(frame.empty()) << "no frame on the page";
+    ASSERT_FALSE(picture.empty()) << "no picture on the page";
+    const int frame_width = rule * scale;
+    const Rect inside{frame.left + frame_width, frame.top + frame_width, frame.right - frame_width,
+                      frame.bottom - frame_width};
+    const auto near = [scale](int a, int b) { return std::abs(a - b) <= scale; };
+    EXPECT_TRUE(near(picture.left, inside.left) && near(picture.top, inside.top) &&
+                near(picture.right, inside.right) && near(picture.bottom, inside.bottom))
+        << "picture " << picture << ", inside of the frame " << inside;
+    EXPECT_TRUE(near(inside.right - inside.left + 1, int(p.pixwidth) * scale) &&
+                near(inside.bottom - inside.top + 1, int(p.pixheight) * scale))
+        << "inside of the frame " << inside << " at " << scale << " device pixels per point, for a picture of "
+        << p.pixwidth << " x " << p.pixheight << " points";
+}
+
+// epstool's extraction gives a TIFF file that must be the picture at the
+// preview's threshold: grey above 128 is white.
+void check_extracted_preview(const Placed& p) {
+    const auto run = test_env::run_process("epstool", {"--extract-preview", "PIC.EPS", "PREVIEW.TIF"},
+                                           p.dir.path());
+    ASSERT_EQ(run.exit_status, 0) << run.output << run.errors;
+    const auto pnm = test_env::run_shell("tifftopnm -quiet PREVIEW.TIF >preview.pbm", p.dir.path());
+    ASSERT_EQ(pnm.exit_status, 0) << pnm.errors;
+    RgbImage preview;
+    ASSERT_TRUE(gif_test::read_pnm_file(p.dir.file("preview.pbm"), preview));
+    ASSERT_EQ(preview.width, p.width);
+    ASSERT_EQ(preview.height, p.height);
+    size_t wrong = 0;
+    for (size_t i = 0; i < p.grey.size(); ++i) {
+        const bool white = preview.pixels[i][0] == 255;
+        if (white != (p.grey[i] > 128) && ++wrong <= 5)
+            ADD_FAILURE() << "preview pixel " << i % p.width << "," << i / p.width << " is "
+                          << (white ? "white" : "black") << " for grey " << int{p.grey[i]};
+    }
+    EXPECT_EQ(wrong, 0u) << "wrong preview pixels";
+}
+
+struct Check {
+    const char* what;
+    bool needs_preview;
+    std::function<void(const Placed&)> run;
+};
+
+const Check checks[] = {
+    {"epstool --test-eps", false, check_epstool_conformance},
+    {"gs -dEPSCrop, one device pixel per GIF pixel", false, check_ghostscript_crop},
+    {"ps2pdf -dEPSCrop and eps2eps", false, check_ghostscript_recipes},
+    {"latex and dvips", false, [](const Placed& p) { check_latex_box(p, false); }},
+    {"pdflatex with the graphics rule for .EPS", false, [](const Placed& p) { check_latex_box(p, true); }},
+    {"epstool --extract-preview", true, check_extracted_preview},
+};
+
+class Placing : public testing::TestWithParam<std::tuple<size_t, bool>> {};
+
+TEST_P(Placing, LandsWhereTheProgramPutsIt) {
+    for (const char* tool :
+         {"gs", "epstool", "latex", "dvips", "pdflatex", "repstopdf", "ps2pdf", "eps2eps", "giftopnm", "tifftopnm"})
+        REQUIRE_TOOL(tool);
+    const Sample& sample = samples[std::get<0>(GetParam())];
+    const bool preview = std::get<1>(GetParam());
+
+    test_env::TempDir dir;
+    if (sample.corpus_path != nullptr) {
+        REQUIRE_CORPUS();
+        std::filesystem::copy_file(test_env::corpus_dir() + "/" + sample.corpus_path, dir.file("PIC.GIF"));
+    } else {
+        gif_test::write_file(dir.file("PIC.GIF"), gif_test::encode_gif(sample.make()));
+    }
+    std::vector<std::string> args = {"PIC"};
+    if (!preview) args.push_back("/P");
+    const auto tamsel = test_env::run_tamsel(args, dir.path());
+    ASSERT_EQ(tamsel.exit_status, 0) << tamsel.output;
+
+    const auto decoded = test_env::run_shell("giftopnm PIC.GIF >expected.ppm", dir.path());
+    ASSERT_EQ(decoded.exit_status, 0) << decoded.errors;
+    RgbImage expected;
+    ASSERT_TRUE(gif_test::read_pnm_file(dir.file("expected.ppm"), expected));
+    const auto drawn_size = [preview](uint32_t n) { return preview ? n + n / 4 : n; };
+    Placed placed{dir, preview, expected.width, expected.height, drawn_size(expected.width),
+                  drawn_size(expected.height), {}};
+    for (const Rgb& c : expected.pixels) placed.grey.push_back(grey_of(c));
+
+    for (const Check& check : checks) {
+        if (check.needs_preview && !preview) continue;
+        SCOPED_TRACE(check.what);
+        check.run(placed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Consumers, Placing,
+                         testing::Combine(testing::Range<size_t>(0, std::size(samples)), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<size_t, bool>>& param_info) {
+                             return std::string(samples[std::get<0>(param_info.param)].name) +
+                                    (std::get<1>(param_info.param) ? "_preview" : "_plain");
+                         });
+
+}  // namespace

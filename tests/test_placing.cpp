@@ -4,7 +4,8 @@
 // with pdflatex through the README's graphics rule), Ghostscript's ps2pdf
 // and eps2eps, and epstool taking out the preview. Each file is checked
 // with and without the preview; the expected picture comes from netpbm's
-// giftopnm, so nothing here decodes the GIF itself.
+// giftopnm, so nothing here decodes the GIF itself. Last, the guide's
+// recipe for converting many files at once with xargs -P.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -306,5 +307,27 @@ INSTANTIATE_TEST_SUITE_P(Consumers, Placing,
                              return std::string(samples[std::get<0>(param_info.param)].name) +
                                     (std::get<1>(param_info.param) ? "_preview" : "_plain");
                          });
+
+// The guide's recipe for many files: xargs -P runs several tamsel
+// processes, and the stop at the first failure holds within each process
+// only. With two names a process, a file that is not a GIF stops the one
+// after it in its own group and no other.
+TEST(Guide, XargsStopsOnlyTheProcessThatFailed) {
+    REQUIRE_TOOL("xargs");
+    test_env::TempDir dir;
+    for (const char* name : {"b", "c", "d"})
+        gif_test::write_file(dir.file(std::string(name) + ".gif"),
+                             gif_test::encode_gif(gif_test::make_gif(gif_test::grey_ramp_palette(4),
+                                                                     {gif_test::random_frame(8, 8, 4, 40)})));
+    test_env::write_text(dir.file("a.gif"), "not a GIF file\n");
+    const auto run = test_env::run_shell(
+        "printf '%s\\0' *.gif | xargs -0 -P 4 -n 2 '" + test_env::binary_path() + "'", dir.path());
+    EXPECT_EQ(run.exit_status, 123) << "xargs reports that a process failed";
+    EXPECT_EQ(run.output.find("Writing B.EPS"), std::string::npos) << run.output;
+    EXPECT_FALSE(test_env::file_exists(dir.file("A.EPS")));
+    EXPECT_FALSE(test_env::file_exists(dir.file("B.EPS"))) << "after a's failure in the same process";
+    EXPECT_TRUE(test_env::file_exists(dir.file("C.EPS")));
+    EXPECT_TRUE(test_env::file_exists(dir.file("D.EPS")));
+}
 
 }  // namespace

@@ -38,7 +38,7 @@ struct Sample {
 };
 
 const Sample samples[] = {
-    {"photo", "giflib/pic/porsche.gif", nullptr},  // 320 x 200, 32 colours
+    {"photo", "pillow/Tests/images/hopper.gif", nullptr},  // 128 x 128, 256 colours
     {"interlaced", "giflib/pic/treescap-interlaced.gif", nullptr},  // 40 x 40
     {"one_pixel", nullptr,
      [] { return gif_test::make_gif({{200, 120, 40}, {0, 0, 0}}, {gif_test::make_frame(1, 1, {0})}); }},
@@ -94,19 +94,28 @@ bool render(const Placed& p, const std::string& file, const std::string& resolut
 }
 
 // A render at one device pixel per GIF pixel must be the picture, every
-// grey level within one of the GIF's.
-void expect_picture(const Placed& p, const RgbImage& drawn) {
+// grey level within one of the GIF's. A JPEG-compressed render is held
+// only to a small difference on average, which a misplaced or cropped
+// picture still far exceeds.
+void expect_picture(const Placed& p, const RgbImage& drawn, bool lossy = false) {
     ASSERT_EQ(drawn.width, p.width) << "page width in device pixels";
     ASSERT_EQ(drawn.height, p.height) << "page height in device pixels";
     size_t wrong = 0;
+    uint64_t total_difference = 0;
     for (size_t i = 0; i < p.grey.size(); ++i) {
         const Rgb& c = drawn.pixels[i];
-        const bool close = c[0] == c[1] && c[1] == c[2] && std::abs(int{c[0]} - int{p.grey[i]}) <= 1;
-        if (!close && ++wrong <= 5)
+        const int difference = std::abs(int{c[0]} - int{p.grey[i]});
+        total_difference += static_cast<uint64_t>(difference);
+        if (lossy) continue;
+        if ((c[0] != c[1] || c[1] != c[2] || difference > 1) && ++wrong <= 5)
             ADD_FAILURE() << "pixel " << i % p.width << "," << i / p.width << " drawn (" << int{c[0]} << ","
                           << int{c[1]} << "," << int{c[2]} << "), GIF grey " << int{p.grey[i]};
     }
     EXPECT_EQ(wrong, 0u) << "pixels not the GIF's grey";
+    // JPEG moves a photo's levels by about 5 on average; a misplaced picture by 100 or more.
+    if (lossy) {
+        EXPECT_LE(double(total_difference) / double(p.grey.size()), 10.0) << "mean difference in grey level";
+    }
 }
 
 void check_epstool_conformance(const Placed& p) {
@@ -120,21 +129,34 @@ void check_ghostscript_crop(const Placed& p) {
     if (render(p, "PIC.EPS", one_to_one_resolution(p), true, drawn)) expect_picture(p, drawn);
 }
 
-// The README's recipes: ps2pdf -dEPSCrop for a PDF of the picture alone,
+// The guide's recipes: ps2pdf -dEPSCrop for a PDF of the picture alone,
 // eps2eps for a clean EPS. Both must still draw the picture, cropped.
+// ps2pdf stores a photo as JPEG by default; with the guide's options for
+// exact levels every level must hold.
 void check_ghostscript_recipes(const Placed& p) {
-    const auto pdf = test_env::run_process("ps2pdf", {"-dEPSCrop", "PIC.EPS", "PIC.pdf"}, p.dir.path());
-    ASSERT_EQ(pdf.exit_status, 0) << pdf.output << pdf.errors;
-    RgbImage drawn;
-    if (render(p, "PIC.pdf", one_to_one_resolution(p), false, drawn)) {
-        SCOPED_TRACE("ps2pdf -dEPSCrop");
-        expect_picture(p, drawn);
-    }
-    const auto eps = test_env::run_process("eps2eps", {"PIC.EPS", "CLEAN.EPS"}, p.dir.path());
-    ASSERT_EQ(eps.exit_status, 0) << eps.output << eps.errors;
-    if (render(p, "CLEAN.EPS", one_to_one_resolution(p), true, drawn)) {
-        SCOPED_TRACE("eps2eps");
-        expect_picture(p, drawn);
+    struct Recipe {
+        const char* what;
+        std::vector<std::string> command;
+        const char* output;
+        bool exact_levels;
+    };
+    const Recipe recipes[] = {
+        {"ps2pdf -dEPSCrop", {"ps2pdf", "-dEPSCrop", "PIC.EPS", "PIC.pdf"}, "PIC.pdf", false},
+        {"ps2pdf -dEPSCrop with lossless grey images",
+         {"ps2pdf", "-dEPSCrop", "-dAutoFilterGrayImages=false", "-dGrayImageFilter=/FlateEncode", "PIC.EPS",
+          "EXACT.pdf"},
+         "EXACT.pdf", true},
+        {"eps2eps", {"eps2eps", "PIC.EPS", "CLEAN.EPS"}, "CLEAN.EPS", true},
+    };
+    for (const Recipe& recipe : recipes) {
+        SCOPED_TRACE(recipe.what);
+        const std::vector<std::string> args(recipe.command.begin() + 1, recipe.command.end());
+        const auto run = test_env::run_process(recipe.command[0], args, p.dir.path());
+        ASSERT_EQ(run.exit_status, 0) << run.output << run.errors;
+        RgbImage drawn;
+        const bool eps = std::string(recipe.output).ends_with(".EPS");
+        if (!render(p, recipe.output, one_to_one_resolution(p), eps, drawn)) continue;
+        expect_picture(p, drawn, !recipe.exact_levels);
     }
 }
 

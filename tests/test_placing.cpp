@@ -58,7 +58,6 @@ const Sample samples[] = {
 // One converted file and what it must look like.
 struct Placed {
     const test_env::TempDir& dir;
-    bool preview;
     uint32_t width, height;        // the picture in GIF pixels
     uint32_t pixwidth, pixheight;  // its drawn size in points
     std::vector<uint8_t> grey;     // the GIF's grey levels, rows top first
@@ -312,7 +311,7 @@ TEST_P(Placing, LandsWhereTheProgramPutsIt) {
     RgbImage expected;
     ASSERT_TRUE(gif_test::read_pnm_file(dir.file("expected.ppm"), expected));
     const auto drawn_size = [preview](uint32_t n) { return preview ? n + n / 4 : n; };
-    Placed placed{dir, preview, expected.width, expected.height, drawn_size(expected.width),
+    Placed placed{dir, expected.width, expected.height, drawn_size(expected.width),
                   drawn_size(expected.height), {}};
     for (const Rgb& c : expected.pixels) placed.grey.push_back(grey_of(c));
 

@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 CMAKE ?= cmake
 
-.PHONY: all demo test bench fuzz fuzz-short install clean
+.PHONY: all demo test bench fuzz fuzz-short cross crosscheck install clean
 
 all:
 	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release
@@ -33,8 +33,23 @@ FUZZ_SECONDS ?= 60
 fuzz-short: fuzz
 	fuzz/run_short.sh build-fuzz $(FUZZ_SECONDS)
 
+# Windows (mingw-w64), big-endian s390x and 32-bit i686, each in build-cross/TARGET.
+CROSS_TARGETS = mingw-w64-x86_64 s390x-linux-gnu i686-linux-gnu
+
+cross:
+	for t in $(CROSS_TARGETS); do \
+	  $(CMAKE) -S . -B build-cross/$$t -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$$t.cmake && \
+	  $(CMAKE) --build build-cross/$$t -j $(JOBS) --target tamsel || exit 1; \
+	done
+
+# Compares the cross builds' output with the native build's on the same cases.
+crosscheck: cross
+	$(CMAKE) -S . -B build-cross/native -DCMAKE_BUILD_TYPE=Release -DTAMSEL_CROSSCHECK=ON
+	$(CMAKE) --build build-cross/native -j $(JOBS) --target tamsel make_cross_cases
+	tests/cross/crosscheck.sh build-cross/native build-cross
+
 install: all
 	$(CMAKE) --install build --prefix $(PREFIX)
 
 clean:
-	rm -rf build build-test build-bench build-fuzz
+	rm -rf build build-test build-bench build-fuzz build-cross

@@ -25,22 +25,41 @@ constexpr const char* closing_text =
     "H&R Block Company: your taxes prepared in full colour while you wait.\n";
 
 char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool is_ascii_letter(char c) { return ascii_upper(c) >= 'A' && ascii_upper(c) <= 'Z'; }
 
-// A switch begins with '/' and holds no other '/', so absolute paths are file names.
+// Windows separates path components with either slash, and a drive prefix
+// such as d: belongs to the directory part.
+#ifdef _WIN32
+constexpr std::string_view path_separators = "/\\";
+constexpr bool drive_prefixes = true;
+#else
+constexpr std::string_view path_separators = "/";
+constexpr bool drive_prefixes = false;
+#endif
+
+// Where the last path component begins.
+size_t last_component_start(std::string_view path) {
+    const size_t separator = path.find_last_of(path_separators);
+    if (separator != std::string_view::npos) return separator + 1;
+    if (drive_prefixes && path.size() >= 2 && path[1] == ':' && is_ascii_letter(path[0])) return 2;
+    return 0;
+}
+
+// A switch begins with '/' and holds no other separator, so absolute paths
+// are file names.
 bool is_switch(std::string_view word) {
-    return !word.empty() && word[0] == '/' && word.find('/', 1) == std::string_view::npos;
+    return !word.empty() && word[0] == '/' &&
+           word.find_first_of(path_separators, 1) == std::string_view::npos;
 }
 
 bool is_preview_off_switch(std::string_view word) {
     return word.size() == 2 && word[0] == '/' && ascii_upper(word[1]) == 'P';
 }
 
-// The directory part, up to and including the last '/', is kept; the name
-// ends at the first full stop after it, and the extension replaces the rest.
+// The directory part is kept; the name ends at the first full stop of the
+// last component, and the extension replaces the rest.
 void make_file_name(std::string& dest, std::string_view argument, std::string_view extension) {
-    const size_t slash = argument.rfind('/');
-    const size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
-    const size_t stop = argument.find('.', name_start);
+    const size_t stop = argument.find('.', last_component_start(argument));
     dest.assign(argument.substr(0, stop));
     dest += '.';
     dest += extension;
@@ -48,9 +67,7 @@ void make_file_name(std::string& dest, std::string_view argument, std::string_vi
 
 // Capitals for the last component only; bytes from 128 up stay as they are.
 void upper_case_name(std::string& path) {
-    const size_t slash = path.rfind('/');
-    for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < path.size(); ++i)
-        path[i] = ascii_upper(path[i]);
+    for (size_t i = last_component_start(path); i < path.size(); ++i) path[i] = ascii_upper(path[i]);
 }
 
 [[noreturn]] void fatal_error_handler(const char* message) {

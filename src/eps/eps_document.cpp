@@ -7,12 +7,25 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
+
 #include "eps_internal.h"
 #include "gif/gif.h"
 
 std::string output_name;
 bool with_preview = true;
 std::FILE* eps_file;
+
+#ifdef _WIN32
+int64_t eps_file_position() { return _ftelli64(eps_file); }
+bool eps_file_seek(int64_t offset) { return _fseeki64(eps_file, offset, SEEK_SET) == 0; }
+#else
+static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64 for files past 2 GiB");
+int64_t eps_file_position() { return ftello(eps_file); }
+bool eps_file_seek(int64_t offset) { return fseeko(eps_file, static_cast<off_t>(offset), SEEK_SET) == 0; }
+#endif
 
 namespace {
 
@@ -116,7 +129,7 @@ constexpr char trailer_text[] = "\r\n%%Trailer\r\n\r\nshowpage\r\n";
 // Whether the whole file, PostScript and preview, fits what the binary
 // header can describe; known once the image is stored, before the body.
 bool preview_file_fits(const EpsGeometry& g) {
-    const long prolog_end = std::ftell(eps_file);
+    const int64_t prolog_end = eps_file_position();
     if (prolog_end < 0) return false;
     const uint64_t body = static_cast<uint64_t>(g.height) * (2 * static_cast<uint64_t>(g.width) + 2);
     return tiff_preview_fits(image_store, static_cast<uint64_t>(prolog_end) + body + sizeof trailer_text - 1);

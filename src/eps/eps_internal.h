@@ -12,6 +12,12 @@ inline constexpr uint32_t EPS_BINARY_HEADER_SIZE = 30;
 // Output file of the current image, open from image start to image end.
 extern std::FILE* eps_file;
 
+// The position in eps_file, or -1 if it cannot be told; and a seek to an
+// offset from the start. 64-bit: a file may pass 2 GiB, which a long cannot
+// reach on Windows or on 32-bit systems.
+int64_t eps_file_position();
+bool eps_file_seek(int64_t offset);
+
 // The current image as palette indices, one byte per pixel, rows top first,
 // row r at offset r * width. Allocated at image start, freed at image end.
 extern uint8_t* image_store;

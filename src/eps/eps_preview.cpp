@@ -118,8 +118,6 @@ void threshold_store_row(const uint8_t* store, uint32_t r, uint32_t width) {
     threshold_row(preview_row, store + image_row_offset(r, width), width);
 }
 
-bool seek_to(int64_t offset) { return std::fseek(eps_file, static_cast<long>(offset), SEEK_SET) == 0; }
-
 }  // namespace
 
 bool binary_header_can_describe(uint64_t postscript_end, uint64_t tiff_length) {
@@ -146,7 +144,7 @@ bool tiff_preview_fits(const uint8_t* store, uint64_t postscript_end) {
 bool write_tiff_preview(const uint8_t* store) {
     const uint32_t width = gif_image.width;
     const uint32_t height = gif_image.height;
-    const int64_t tiff_start = std::ftell(eps_file);
+    const int64_t tiff_start = eps_file_position();
 
     write_le16(TIFF_LITTLE_ENDIAN);
     write_le16(TIFF_MAGIC);
@@ -168,14 +166,14 @@ bool write_tiff_preview(const uint8_t* store) {
         strip_byte_total += packbits_write_row(preview_row, preview_row_bytes, eps_file);
     }
 
-    const int64_t tiff_end = std::ftell(eps_file);
+    const int64_t tiff_end = eps_file_position();
     if (tiff_start < 0 || tiff_end < 0) return false;
     const auto tiff_length = static_cast<uint64_t>(tiff_end - tiff_start);
     // Settled before the body by tiff_preview_fits; checked again here
     // because the fields below would silently wrap.
     if (!binary_header_can_describe(static_cast<uint64_t>(tiff_start), tiff_length)) return false;
 
-    if (!seek_to(tiff_start + TIFF_STRIP_BYTES_VALUE_OFFSET)) return false;
+    if (!eps_file_seek(tiff_start + TIFF_STRIP_BYTES_VALUE_OFFSET)) return false;
     write_le32(static_cast<uint32_t>(strip_byte_total));
 
     uint8_t header[EPS_BINARY_HEADER_SIZE];
@@ -187,7 +185,7 @@ bool write_tiff_preview(const uint8_t* store) {
     put_le(header + 20, static_cast<uint32_t>(tiff_start), 4);
     put_le(header + 24, static_cast<uint32_t>(tiff_length), 4);
     put_le(header + 28, EPS_NO_CHECKSUM, 2);
-    if (!seek_to(0)) return false;
+    if (!eps_file_seek(0)) return false;
     std::fwrite(header, 1, sizeof header, eps_file);
     return true;
 }

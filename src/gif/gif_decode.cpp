@@ -39,10 +39,18 @@ struct GifStream {
 
 GifStream gif_stream;
 
+// Windows must read the file in binary mode; elsewhere the descriptor is
+// kept from programs the process might start.
+#ifdef _WIN32
+constexpr int GIF_OPEN_FLAGS = O_RDONLY | O_BINARY;
+#else
+constexpr int GIF_OPEN_FLAGS = O_RDONLY | O_CLOEXEC;
+#endif
+
 int gif_open_input(const char* path) {
     int fd;
     do {
-        fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        fd = ::open(path, GIF_OPEN_FLAGS);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return -1;
     gif_input.handle = fd;

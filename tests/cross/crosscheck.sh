@@ -1,0 +1,216 @@
+#!/usr/bin/env bash
+# Runs the native build and each cross build on the same cases and compares
+# what they leave: the EPS bytes, the exit status and the console text (CR LF
+# read as LF for Windows). The Windows build is also run on backslash paths.
+#
+# Usage: crosscheck.sh NATIVE_BUILD CROSS_ROOT
+#   NATIVE_BUILD holds tamsel and tests/cross/make_cross_cases;
+#   CROSS_ROOT/TARGET/ holds each cross-built tamsel.
+# A missing target tool or corpus is skipped with a note; under CI=true it fails.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+native_build=$(cd "$1" && pwd)
+cross_root=$(cd "$2" && pwd)
+corpus=$root/../shared/corpus
+
+# TARGET|PROGRAM|RUNNER|LINE ENDS|BITS: the runner is looked up below.
+targets=(
+  "i686-linux-gnu|tamsel|i386|lf|32"
+  "s390x-linux-gnu|tamsel|qemu-s390x-static|lf|64"
+  "mingw-w64-x86_64|tamsel.exe|wine|crlf|64"
+)
+
+failures=0
+fail() { echo "crosscheck: FAIL: $*"; failures=$((failures + 1)); }
+absent() {
+  if [ "${CI:-}" = true ]; then
+    echo "crosscheck: FAIL: $1 is missing"
+    exit 1
+  fi
+  echo "crosscheck: skipped: $1 is missing"
+}
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tamsel-cross-XXXXXX")
+wine_prefix=$scratch/wineprefix
+cleanup() {
+  if [ -d "$wine_prefix" ]; then WINEPREFIX=$wine_prefix "$wineserver" -k 2>/dev/null || true; fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+wine=$(command -v wine64 || true)
+[ -n "$wine" ] || [ ! -x /usr/lib/wine/wine64 ] || wine=/usr/lib/wine/wine64
+wineserver=$(command -v wineserver || true)
+[ -n "$wineserver" ] || [ ! -x /usr/lib/wine/wineserver ] || wineserver=/usr/lib/wine/wineserver
+
+# The command that runs a target's program, or nothing when the host cannot.
+runner_for() { # RUNNER PROGRAM
+  case $1 in
+    i386)
+      if "$2" >/dev/null 2>&1; then echo ""; return; fi
+      command -v qemu-i386-static >/dev/null && echo qemu-i386-static || echo missing ;;
+    wine)
+      [ -n "$wine" ] && [ -n "$wineserver" ] && echo "$wine" || echo missing ;;
+    *)
+      command -v "$1" >/dev/null && echo "$1" || echo missing ;;
+  esac
+}
+
+start_wine() {
+  export WINEPREFIX=$wine_prefix WINEDEBUG=-all
+  # The first start builds the prefix; a persistent server keeps the later
+  # starts short.
+  mkdir -p "$WINEPREFIX"
+  "$wineserver" -p
+  "$wine" wineboot --init >/dev/null 2>&1
+}
+
+# --- The cases ---------------------------------------------------------------
+
+generated=$scratch/generated
+mkdir -p "$generated"
+"$native_build/tests/cross/make_cross_cases" "$generated"
+
+cases=$scratch/cases.txt  # MODE LABEL SOURCE ARGUMENT...; SOURCE - for generated files
+while read -r mode label args; do echo "$mode $label - $args"; done <"$generated/cases.txt" >"$cases"
+if [ -f "$corpus/MANIFEST.tsv" ]; then
+  tail -n +2 "$corpus/MANIFEST.tsv" | cut -f1 | while read -r path; do
+    echo "keep corpus/$path $corpus/$path in"
+  done >>"$cases"
+else
+  absent "the GIF corpus at $corpus"
+fi
+
+is_switch() { [[ $1 == /* && ${1:1} != */* ]]; }
+
+# Runs every case with RUNNER PROGRAM and records each under OUT/LABEL:
+# console, errors, status and the EPS files (or their digests).
+run_cases() { # OUT LINE_ENDS RUNNER PROGRAM
+  local out=$1 ends=$2 runner=$3 program=$4 work mode label source args a status eps
+  work=$out.work
+  while read -r mode label source args; do
+    rm -rf "$work"
+    mkdir -p "$work" "$out/$label"
+    for a in $args; do
+      if [ "$source" != - ]; then cp "$source" "$work/$a.gif"
+      elif ! is_switch "$a" && [ -f "$generated/$a.gif" ]; then cp "$generated/$a.gif" "$work/"; fi
+    done
+    status=0
+    # shellcheck disable=SC2086  # the runner and the arguments are words
+    (cd "$work" && timeout 900 $runner "$program" $args >"$out/$label/console" 2>"$out/$label/errors") ||
+      status=$?
+    echo "$status" >"$out/$label/status"
+    if [ "$ends" = crlf ]; then sed -i 's/\r$//' "$out/$label/console"; fi
+    for eps in "$work"/*.EPS; do
+      [ -e "$eps" ] || continue
+      if [ "$mode" = digest ]; then
+        echo "$(stat -c %s "$eps") $(md5sum <"$eps" | cut -d' ' -f1)" >"$out/$label/$(basename "$eps").digest"
+        rm "$eps"
+      else
+        mv "$eps" "$out/$label/"
+      fi
+    done
+  done <"$cases"
+  rm -rf "$work"
+}
+
+# --- Backslash paths on Windows ------------------------------------------------
+
+# ARGUMENT|GIF|EPS|shown name. Paths are below drive d:, a scratch
+# directory; each run starts in its folder work, which Windows sees as d:\work.
+windows_names=(
+  'd:\pics\sun|pics/sun.GIF|pics/SUN.EPS|d:\pics\SUN.EPS'
+  '..\sun|sun.GIF|SUN.EPS|..\SUN.EPS'
+  'a.b\c|work/a.b/c.GIF|work/a.b/C.EPS|a.b\C.EPS'
+  'pics\sub/moon.gif|work/pics/sub/moon.GIF|work/pics/sub/MOON.EPS|pics\sub/MOON.EPS'
+  'd:photo.x.y|work/photo.GIF|work/PHOTO.EPS|d:PHOTO.EPS'
+  '/pics\sun|pics/sun.GIF|pics/SUN.EPS|/pics\SUN.EPS'
+)
+
+check_windows_names() { # PROGRAM
+  local drive=$scratch/drive-d entry argument gif eps shown console written
+  ln -sfn "$drive" "$wine_prefix/dosdevices/d:"
+  for entry in "${windows_names[@]}"; do
+    IFS='|' read -r argument gif eps shown <<<"$entry"
+    rm -rf "$drive"
+    mkdir -p "$drive/work" "$(dirname "$drive/$gif")"
+    cp "$generated/first.gif" "$drive/$gif"
+    console=$(cd "$drive/work" && "$wine" "$1" "$argument" 2>&1 | sed 's/\r$//') || true
+    written=$(cd "$drive" && find . -name '*.EPS')
+    if [ "$written" != "./$eps" ]; then
+      fail "windows name $argument: wrote '$written', not $eps"
+    elif ! grep -qxF "Writing $shown with preview - basic image size: 11 x 7" <<<"$console"; then
+      fail "windows name $argument: console does not show $shown: $console"
+    fi
+  done
+  # Switches hold no slash after the first: /x is passed over, /p acts.
+  rm -rf "$drive" && mkdir -p "$drive/work"
+  cp "$generated/first.gif" "$drive/work/"
+  console=$(cd "$drive/work" && "$wine" "$1" /x first /p 2>&1 | sed 's/\r$//') || true
+  grep -qxF "Writing FIRST.EPS without preview - basic image size: 11 x 7" <<<"$console" ||
+    fail "windows switches: $console"
+  rm -rf "$drive"
+}
+
+# The one difference a 32-bit build may show: a store of 2 GiB or more, more
+# than half its address space, may not be allocated. The run then ends at
+# the image's start with "Error allocating memory" and exit status 1, where
+# a 64-bit build goes on; the file written so far is the same.
+allow_store_limit() { # EXPECTED OUT
+  local line size
+  tail -n 1 "$2/console" | grep -qx 'Error allocating memory' || return 0
+  line=$(grep -n '^Writing .* basic image size: [0-9]* x [0-9]*$' "$1/console" | tail -n 1) || return 0
+  size=$(sed 's/.*: \([0-9]*\) x \([0-9]*\)$/\1 * \2/' <<<"$line")
+  [ $((size)) -ge $((1 << 31)) ] || return 0
+  head -n "${line%%:*}" "$1/console" >"$1/console.kept"
+  echo 'Error allocating memory' >>"$1/console.kept"
+  mv "$1/console.kept" "$1/console"
+  echo 1 >"$1/status"
+}
+
+# --- The comparison ------------------------------------------------------------
+
+echo "crosscheck: $(wc -l <"$cases") cases"
+reference=$scratch/native
+run_cases "$reference" lf "" "$native_build/tamsel"
+
+for entry in "${targets[@]}"; do
+  IFS='|' read -r target program kind ends bits <<<"$entry"
+  binary=$cross_root/$target/$program
+  if [ ! -x "$binary" ]; then
+    absent "the $target build ($binary)"
+    continue
+  fi
+  runner=$(runner_for "$kind" "$binary")
+  if [ "$runner" = missing ]; then
+    absent "a way to run $target programs ($kind)"
+    continue
+  fi
+  [ "$kind" != wine ] || start_wine
+
+  started=$SECONDS
+  out=$scratch/$target
+  run_cases "$out" "$ends" "$runner" "$binary"
+
+  expected=$scratch/expected-$target
+  cp -r "$reference" "$expected"
+  if [ "$bits" = 32 ]; then
+    while read -r _ label _; do
+      allow_store_limit "$expected/$label" "$out/$label"
+    done <"$cases"
+  fi
+  if ! diff -r "$expected" "$out" >"$scratch/diff-$target"; then
+    fail "$target differs from the native build:"
+    head -n 40 "$scratch/diff-$target"
+  fi
+  [ "$kind" != wine ] || check_windows_names "$binary"
+  echo "crosscheck: $target done in $((SECONDS - started)) s"
+  rm -rf "$out" "$expected"
+done
+
+if [ "$failures" -gt 0 ]; then
+  echo "crosscheck: $failures failure(s)"
+  exit 1
+fi
+echo "crosscheck: every target gave the native build's results"

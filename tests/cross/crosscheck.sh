@@ -14,7 +14,7 @@ native_build=$(cd "$1" && pwd)
 cross_root=$(cd "$2" && pwd)
 corpus=$root/../shared/corpus
 
-# TARGET|PROGRAM|RUNNER|LINE ENDS|BITS: the runner is looked up below.
+# TARGET|PROGRAM|HOW IT RUNS|CONSOLE LINE ENDS|BITS
 targets=(
   "i686-linux-gnu|tamsel|i386|lf|32"
   "s390x-linux-gnu|tamsel|qemu-s390x-static|lf|64"
@@ -44,8 +44,9 @@ wine=$(command -v wine64 || true)
 wineserver=$(command -v wineserver || true)
 [ -n "$wineserver" ] || [ ! -x /usr/lib/wine/wineserver ] || wineserver=/usr/lib/wine/wineserver
 
-# The command that runs a target's program, or nothing when the host cannot.
-runner_for() { # RUNNER PROGRAM
+# The command that runs a target's program: empty when this machine runs it
+# as it is, "missing" when it cannot.
+runner_for() { # HOW PROGRAM
   case $1 in
     i386)
       if "$2" >/dev/null 2>&1; then echo ""; return; fi
@@ -155,12 +156,12 @@ check_windows_names() { # PROGRAM
 
 # The one difference a 32-bit build may show: a store of 2 GiB or more, more
 # than half its address space, may not be allocated. The run then ends at
-# the image's start with "Error allocating memory" and exit status 1, where
-# a 64-bit build goes on; the file written so far is the same.
+# that image's start with "Error allocating memory" and exit status 1, where
+# a 64-bit build goes on; what came before must be the same.
 allow_store_limit() { # EXPECTED OUT
   local line size
   tail -n 1 "$2/console" | grep -qx 'Error allocating memory' || return 0
-  line=$(grep -n '^Writing .* basic image size: [0-9]* x [0-9]*$' "$1/console" | tail -n 1) || return 0
+  line=$(grep -n '^Writing .* basic image size: [0-9]* x [0-9]*$' "$2/console" | tail -n 1) || return 0
   size=$(sed 's/.*: \([0-9]*\) x \([0-9]*\)$/\1 * \2/' <<<"$line")
   [ $((size)) -ge $((1 << 31)) ] || return 0
   head -n "${line%%:*}" "$1/console" >"$1/console.kept"
@@ -175,19 +176,20 @@ echo "crosscheck: $(wc -l <"$cases") cases"
 reference=$scratch/native
 run_cases "$reference" lf "" "$native_build/tamsel"
 
+compared=0
 for entry in "${targets[@]}"; do
-  IFS='|' read -r target program kind ends bits <<<"$entry"
+  IFS='|' read -r target program how ends bits <<<"$entry"
   binary=$cross_root/$target/$program
   if [ ! -x "$binary" ]; then
     absent "the $target build ($binary)"
     continue
   fi
-  runner=$(runner_for "$kind" "$binary")
+  runner=$(runner_for "$how" "$binary")
   if [ "$runner" = missing ]; then
-    absent "a way to run $target programs ($kind)"
+    absent "a way to run $target programs ($how)"
     continue
   fi
-  [ "$kind" != wine ] || start_wine
+  [ "$how" != wine ] || start_wine
 
   started=$SECONDS
   out=$scratch/$target
@@ -204,7 +206,8 @@ for entry in "${targets[@]}"; do
     fail "$target differs from the native build:"
     head -n 40 "$scratch/diff-$target"
   fi
-  [ "$kind" != wine ] || check_windows_names "$binary"
+  [ "$how" != wine ] || check_windows_names "$binary"
+  compared=$((compared + 1))
   echo "crosscheck: $target done in $((SECONDS - started)) s"
   rm -rf "$out" "$expected"
 done
@@ -213,4 +216,4 @@ if [ "$failures" -gt 0 ]; then
   echo "crosscheck: $failures failure(s)"
   exit 1
 fi
-echo "crosscheck: every target gave the native build's results"
+echo "crosscheck: $compared of ${#targets[@]} targets compared, each with the native build's results"

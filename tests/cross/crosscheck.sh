@@ -86,7 +86,7 @@ fi
 is_switch() { [[ $1 == /* && ${1:1} != */* ]]; }
 
 # Runs every case with RUNNER PROGRAM and records each under OUT/LABEL:
-# console, errors, status and the EPS files (or their digests).
+# console, errors, status and the EPS files (or, for large ones, digests).
 run_cases() { # OUT LINE_ENDS RUNNER PROGRAM
   local out=$1 ends=$2 runner=$3 program=$4 work mode label source args a status eps
   work=$out.work
@@ -106,7 +106,8 @@ run_cases() { # OUT LINE_ENDS RUNNER PROGRAM
     for eps in "$work"/*.EPS; do
       [ -e "$eps" ] || continue
       if [ "$mode" = digest ]; then
-        echo "$(stat -c %s "$eps") $(md5sum <"$eps" | cut -d' ' -f1)" >"$out/$label/$(basename "$eps").digest"
+        # The size, the digest, and the binary header, where offsets show.
+        { stat -c %s "$eps"; md5sum <"$eps"; od -An -tx1 -N30 "$eps"; } >"$out/$label/$(basename "$eps").digest"
         rm "$eps"
       else
         mv "$eps" "$out/$label/"

@@ -2,6 +2,8 @@
 // off, with the writer's fatal stops and on_error returning.
 #include "fuzz_main.h"
 
+#include "conversion_check.h"
+
 namespace {
 
 // Larger images are decoded but not written: a writer pass over them costs

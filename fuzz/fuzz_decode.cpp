@@ -1,6 +1,8 @@
 // Fuzzes gif_decode alone: recording handlers, an on_error that returns.
 #include "fuzz_main.h"
 
+#include "decode_check.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input = fuzz_support::work_dir() + "/input.gif";
     if (!robust::write_bytes(input, data, size)) fuzz_support::fail("fuzz_decode", "cannot write " + input);

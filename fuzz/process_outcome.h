@@ -4,10 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace robust {
@@ -43,104 +40,13 @@ struct ProgramText {
 // Under AddressSanitizer a failed allocation ends the process with a
 // report, unless told to return null as the C library does; the program's
 // answer to that is "Error allocating memory". Child processes inherit it.
-inline void let_allocations_fail_under_asan() {
-    const char* old = std::getenv("ASAN_OPTIONS");
-    std::string options = old != nullptr ? old : "";
-    if (options.find("allocator_may_return_null") != std::string::npos) return;
-    if (!options.empty()) options += ':';
-    options += "allocator_may_return_null=1";
-    setenv("ASAN_OPTIONS", options.c_str(), 1);
-}
+void let_allocations_fail_under_asan();
 
 // The banner and closing text, from the output of a run without arguments
 // and of a run whose one file is missing ("Error code 1" between them).
-inline ProgramText program_text_from(const std::string& no_arguments, const std::string& missing_file) {
-    const std::string code = "Error code 1";
-    const size_t at = missing_file.find(code);
-    if (at == std::string::npos) return {};
-    ProgramText text{missing_file.substr(0, at), missing_file.substr(at + code.size())};
-    if (text.banner + text.closing != no_arguments) return {};
-    return text;
-}
-
-namespace detail {
-
-inline bool take_prefix(std::string_view& text, std::string_view prefix) {
-    if (text.substr(0, prefix.size()) != prefix) return false;
-    text.remove_prefix(prefix.size());
-    return true;
-}
-
-// "Writing NAME with preview - basic image size: W x H\n" (or "without").
-inline bool take_progress_line(std::string_view& text, ProgressLine& line) {
-    std::string_view rest = text;
-    if (!take_prefix(rest, "Writing ")) return false;
-    const size_t nl = rest.find('\n');
-    if (nl == std::string_view::npos) return false;
-    std::string_view body = rest.substr(0, nl);
-    for (const bool preview : {true, false}) {
-        const std::string marker = preview ? " with preview - basic image size: " : " without preview - basic image size: ";
-        const size_t at = body.rfind(marker);
-        if (at == std::string_view::npos) continue;
-        unsigned width = 0, height = 0;
-        char tail = 0;
-        const std::string size_text(body.substr(at + marker.size()));
-        if (std::sscanf(size_text.c_str(), "%u x %u%c", &width, &height, &tail) != 2) return false;
-        if (size_text != std::to_string(width) + " x " + std::to_string(height)) return false;
-        line = {std::string(body.substr(0, at)), preview, width, height};
-        text = rest.substr(nl + 1);
-        return true;
-    }
-    return false;
-}
-
-}  // namespace detail
+ProgramText program_text_from(const std::string& no_arguments, const std::string& missing_file);
 
 // Reads a finished run. signal is the signal that killed it, or 0.
-inline RunOutcome classify_run(const std::string& output, int exit_status, int signal, const ProgramText& program) {
-    RunOutcome out;
-    auto fail = [&](const std::string& what) {
-        out.problem = what;
-        return out;
-    };
-    if (signal != 0) return fail("killed by signal " + std::to_string(signal));
-    std::string_view text = output;
-    if (!detail::take_prefix(text, program.banner)) return fail("output does not start with the banner");
-    ProgressLine line;
-    while (detail::take_progress_line(text, line)) out.progress.push_back(line);
-
-    int expected_status = 1;
-    if (text == program.closing) {
-        out.ending = RunEnding::converted;
-        expected_status = 0;
-    } else if (detail::take_prefix(text, "Error code ")) {
-        out.ending = RunEnding::error_code;
-        if (text.size() != 1 + program.closing.size() || text[0] < '1' || text[0] > '3' ||
-            text.substr(1) != program.closing)
-            return fail("malformed Error code ending");
-        out.error_code = text[0] - '0';
-        expected_status = out.error_code;
-    } else if (text == "\a\a\aFatal error - Error reading data.\n") {
-        out.ending = RunEnding::fatal_data;
-    } else if (text == "Error allocating memory\n") {
-        out.ending = RunEnding::no_memory;
-    } else if (detail::take_prefix(text, "Error writing ") && text.size() > 1 && text.back() == '\n' &&
-               text.find('\n') == text.size() - 1) {
-        out.ending = RunEnding::write_failed;
-        out.failed_name = std::string(text.substr(0, text.size() - 1));
-    } else if (detail::take_prefix(text, "Error creating ") && text.size() > 1 && text.back() == '\n' &&
-               text.find('\n') == text.size() - 1) {
-        out.ending = RunEnding::create_failed;
-        out.failed_name = std::string(text.substr(0, text.size() - 1));
-    } else {
-        return fail("undocumented ending: " + std::string(text.substr(0, 200)));
-    }
-    if (exit_status != expected_status)
-        return fail("exit status " + std::to_string(exit_status) + ", expected " + std::to_string(expected_status));
-    // Writing and creating errors name the file of the image that failed.
-    if ((out.ending == RunEnding::write_failed && (out.progress.empty() || out.progress.back().name != out.failed_name)))
-        return fail("Error writing names a file that was not being written");
-    return out;
-}
+RunOutcome classify_run(const std::string& output, int exit_status, int signal, const ProgramText& program);
 
 }  // namespace robust

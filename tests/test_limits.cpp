@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "../fuzz/harness_core.h"
+#include "../fuzz/conversion_check.h"
+#include "../fuzz/eps_checks.h"
+#include "../fuzz/work_files.h"
 #include "eps/eps_internal.h"
 #include "../fuzz/process_outcome.h"
 #include "support/gif_encoder.h"
@@ -49,9 +51,15 @@ std::vector<uint8_t> huge_gif(uint16_t height, bool end_code) {
     return gif_test::encode_gif(gif);
 }
 
+uint32_t le32(const std::string& s, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + static_cast<size_t>(i)]);
+    return v;
+}
+
 // Whatever the ending, the file holds only the header and the prolog.
 void expect_only_prolog_left(const std::string& path, bool preview) {
-    EXPECT_EQ(robust::detail::check_unfinished_file(robust::read_bytes(path), preview), "");
+    EXPECT_EQ(robust::check_unfinished_file(robust::read_bytes(path), preview), "");
 }
 
 struct HugeCase {
@@ -149,8 +157,8 @@ std::string hex_of(uint8_t index) {
 // set for white.
 std::vector<std::vector<bool>> read_preview(const std::string& eps, const std::string& tiff_path,
                                             uint32_t& width, uint32_t& height) {
-    const uint32_t start = robust::detail::le32(eps, 20);
-    const uint32_t length = robust::detail::le32(eps, 24);
+    const uint32_t start = le32(eps, 20);
+    const uint32_t length = le32(eps, 24);
     test_env::write_text(tiff_path, eps.substr(start, length));
     std::vector<std::vector<bool>> rows;
     TIFF* tiff = TIFFOpen(tiff_path.c_str(), "r");
@@ -186,13 +194,13 @@ TEST(Limits, LongestRowAndLongestColumnConvertWithPreview) {
         ASSERT_EQ(outcome.problem, "");
         ASSERT_EQ(outcome.ending, RunEnding::converted);
         const std::string eps = robust::read_bytes(dir.file("LONG.EPS"));
-        ASSERT_EQ(robust::detail::check_finished_file(eps, true, width, height), "");
+        ASSERT_EQ(robust::check_finished_file(eps, true, width, height), "");
 
         // The body ends just before the trailer; pixel i is at 2 i in a row
         // of 65535, or at the start of row i in a column.
-        const size_t tiff_start = robust::detail::le32(eps, 20);
+        const size_t tiff_start = le32(eps, 20);
         const size_t row_text = 2u * width + 2;
-        const size_t body = tiff_start - robust::ps_ending.size() - row_text * height;
+        const size_t body = tiff_start - std::string_view("\r\n%%Trailer\r\n\r\nshowpage\r\n").size() - row_text * height;
         uint32_t tiff_width = 0, tiff_height = 0;
         const auto preview = read_preview(eps, dir.file("preview.tif"), tiff_width, tiff_height);
         EXPECT_EQ(tiff_width, width);
@@ -235,7 +243,7 @@ TEST(Limits, FileNameOfThreeHundredCharactersConverts) {
     ASSERT_EQ(outcome.progress.size(), 1u);
     EXPECT_EQ(outcome.progress[0].name, output);
     const std::string eps = robust::read_bytes(dir.file(output));
-    EXPECT_EQ(robust::detail::check_finished_file(eps, true, 4, 3), "");
+    EXPECT_EQ(robust::check_finished_file(eps, true, 4, 3), "");
     EXPECT_NE(eps.find("%%Title: " + output + "\r\n"), std::string::npos);
 }
 

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../fuzz/harness_core.h"
+#include "../fuzz/eps_checks.h"
+#include "../fuzz/work_files.h"
 #include "../fuzz/process_outcome.h"
 #include "support/gif_encoder.h"
 #include "support/program_text.h"
@@ -53,12 +54,12 @@ std::string check_process_run(const std::string& bytes, bool preview) {
     switch (outcome.ending) {
         case RunEnding::converted:
         case RunEnding::error_code:  // 3 after whole images: a stray byte where a block begins
-            return robust::detail::check_finished_file(eps, preview, outcome.progress.back().width,
+            return robust::check_finished_file(eps, preview, outcome.progress.back().width,
                                                        outcome.progress.back().height);
         case RunEnding::fatal_data:
         case RunEnding::no_memory:
         case RunEnding::write_failed:
-            return robust::detail::check_unfinished_file(eps, preview);
+            return robust::check_unfinished_file(eps, preview);
         case RunEnding::create_failed:
             return "could not create a file in a private directory";
     }

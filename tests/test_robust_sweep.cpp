@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "../fuzz/harness_core.h"
+#include "../fuzz/conversion_check.h"
+#include "../fuzz/decode_check.h"
+#include "../fuzz/work_files.h"
 #include "support/gif_encoder.h"
 #include "support/gif_recorder.h"
 #include "support/test_env.h"

@@ -1,0 +1,27 @@
+// The whole conversion in this process, as the program runs it, with the
+// writer's fatal stops and on_error returning; a model of which stops the
+// writer may make judges each run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "gif/gif.h"
+
+namespace robust {
+
+struct ConversionOutcome {
+    GifResult result = GIF_OK;
+    uint32_t images = 0;      // images handed to the writer
+    uint32_t stops = 0;       // writer stops (their handler returned)
+    std::string messages;     // everything the writer printed
+    std::string problem;      // empty: a documented outcome
+};
+
+// Converts the GIF at input into the EPS file output. Images larger than
+// max_area pixels (0: no limit) are decoded but not written, to keep
+// fuzzing fast. Checks the console text and the file left behind.
+ConversionOutcome check_conversion(const std::string& input, const std::string& output, bool preview,
+                                   uint64_t max_area = 0);
+
+}  // namespace robust

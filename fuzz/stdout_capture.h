@@ -1,0 +1,30 @@
+// Standard output sent to a file for a while, so that the writer's messages
+// can be checked and do not flood a fuzzing log.
+#pragma once
+
+#include <string>
+
+namespace robust {
+
+// A file for captured console text, in a private directory that goes away
+// when the process ends.
+const std::string& console_capture_path();
+
+// Captures standard output into the file at path while it lives.
+class StdoutCapture {
+public:
+    explicit StdoutCapture(std::string path);
+    ~StdoutCapture();
+    StdoutCapture(const StdoutCapture&) = delete;
+    StdoutCapture& operator=(const StdoutCapture&) = delete;
+
+    // Stops capturing and returns what was written.
+    std::string finish();
+
+private:
+    void restore();
+    std::string path_;
+    int saved_ = -1;
+};
+
+}  // namespace robust

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "../fuzz/eps_checks.h"
+#include "support/eps_layout.h"
 #include "support/gif_encoder.h"
 #include "support/test_env.h"
 
@@ -58,14 +60,7 @@ void write_small_gif(const std::string& path, uint16_t width = 3, uint16_t heigh
     write_gif(path, small_gif(width, height));
 }
 
-std::string file_start(const std::string& path, size_t bytes) {
-    return test_env::read_text(path).substr(0, bytes);
-}
-
-const std::string eps_signature = "\xC5\xD0\xD3\xC6";
-const std::string ps_signature = "%!PS";
-
-bool has_preview(const std::string& path) { return file_start(path, 4) == eps_signature; }
+bool has_preview(const std::string& path) { return eps_layout::has_binary_header(test_env::read_text(path)); }
 
 // Every file and link under root, as paths relative to it.
 std::set<std::string> files_under(const std::string& root) {
@@ -233,8 +228,13 @@ TEST(DriverSwitches, OnlyAWholePSwitchTurnsThePreviewOffForEveryFile) {
         EXPECT_EQ(run.output, banner + progress("A.EPS", c.preview, 4, 3) +
                                   progress("B.EPS", c.preview, 2, 2) + closing_text);
         EXPECT_EQ(run.exit_status, 0);
-        for (const char* out : {"A.EPS", "B.EPS"})
-            EXPECT_EQ(file_start(dir.file(out), 4), c.preview ? eps_signature : ps_signature) << out;
+        for (const char* out : {"A.EPS", "B.EPS"}) {
+            const std::string eps = test_env::read_text(dir.file(out));
+            EXPECT_EQ(eps_layout::has_binary_header(eps), c.preview) << out;
+            if (!c.preview) {
+                EXPECT_EQ(eps.substr(0, eps_layout::ps_first_line.size()), eps_layout::ps_first_line) << out;
+            }
+        }
     }
 }
 
@@ -253,12 +253,6 @@ TEST(DriverBatch, MissingSecondFileStopsTheBatchWithCodeOne) {
     EXPECT_FALSE(test_env::file_exists(dir.file("THIRD.EPS")));
 }
 
-uint32_t le32_at(const std::string& bytes, size_t at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
-    return v;
-}
-
 TEST(DriverBatch, BadFormatAfterTheFirstImageKeepsThatImagesFileComplete) {
     test_env::TempDir dir;
     Gif gif = small_gif(7, 3);
@@ -272,15 +266,7 @@ TEST(DriverBatch, BadFormatAfterTheFirstImageKeepsThatImagesFileComplete) {
     EXPECT_FALSE(test_env::file_exists(dir.file("LATER.EPS")));
 
     // Complete: the header is filled in and both sections are whole.
-    const std::string eps = test_env::read_text(dir.file("BROKEN.EPS"));
-    ASSERT_GE(eps.size(), 30u);
-    ASSERT_EQ(eps.substr(0, 4), eps_signature);
-    const uint32_t tiff_start = le32_at(eps, 20);
-    ASSERT_LE(tiff_start, eps.size());
-    EXPECT_EQ(tiff_start + le32_at(eps, 24), eps.size());
-    const std::string ending = "\r\nshowpage\r\n";
-    ASSERT_GE(tiff_start, ending.size());
-    EXPECT_EQ(eps.substr(tiff_start - ending.size(), ending.size()), ending);
+    EXPECT_EQ(robust::check_finished_file(test_env::read_text(dir.file("BROKEN.EPS")), true, 7, 3), "");
 }
 
 TEST(DriverBatch, UnreadableImageDataIsFatalWithoutClosingText) {
@@ -297,10 +283,8 @@ TEST(DriverBatch, UnreadableImageDataIsFatalWithoutClosingText) {
     // The file stays as far as it was written: room for the header, then
     // the header comments and prolog.
     const std::string eps = test_env::read_text(dir.file("BAD.EPS"));
-    ASSERT_GE(eps.size(), 30u);
-    EXPECT_EQ(eps.substr(0, 30), std::string(30, '\0'));
-    EXPECT_EQ(eps.substr(30, 25), "%!PS-Adobe-2.0 EPSF-1.2\r\n");
-    const std::string last = "pixwidth pixheight scale\r\ndopic\r\n";
+    EXPECT_EQ(robust::check_unfinished_file(eps, true), "");
+    const std::string last = "pixwidth pixheight scale\r\n" + std::string(eps_layout::prolog_last_line);
     ASSERT_GE(eps.size(), last.size());
     EXPECT_EQ(eps.substr(eps.size() - last.size()), last);
 }

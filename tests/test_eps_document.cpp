@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/eps_layout.h"
 #include "support/gif_encoder.h"
 #include "support/test_env.h"
 
@@ -99,31 +100,12 @@ std::string expected_document(const std::string& name, uint32_t width, uint32_t 
     return text;
 }
 
-uint32_t le_at(const std::string& bytes, size_t at, int size) {
-    uint32_t v = 0;
-    for (int i = size - 1; i >= 0; --i)
-        v = v << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
-    return v;
-}
-
-// Checks the 30-byte binary header of a file with a preview and returns its
-// PostScript section (offset 30 up to the TIFF section).
+// Checks the binary header of a file with a preview and returns its
+// PostScript section.
 std::string postscript_section(const std::string& eps) {
-    if (eps.size() < 30) {
-        ADD_FAILURE() << "file of " << eps.size() << " bytes has no binary header";
-        return {};
-    }
-    EXPECT_EQ(eps.substr(0, 4), "\xC5\xD0\xD3\xC6");
-    const uint32_t ps_start = le_at(eps, 4, 4), ps_length = le_at(eps, 8, 4);
-    const uint32_t tiff_start = le_at(eps, 20, 4), tiff_length = le_at(eps, 24, 4);
-    EXPECT_EQ(ps_start, 30u);
-    EXPECT_EQ(ps_start + ps_length, tiff_start);
-    EXPECT_EQ(le_at(eps, 12, 4), 0u);
-    EXPECT_EQ(le_at(eps, 16, 4), 0u);
-    EXPECT_EQ(uint64_t{tiff_start} + tiff_length, eps.size());
-    EXPECT_EQ(le_at(eps, 28, 2), 0xFFFFu);
-    if (tiff_start < 30 || tiff_start > eps.size()) return {};
-    return eps.substr(30, tiff_start - 30);
+    EXPECT_EQ(eps_layout::binary_header_problem(eps), "");
+    const auto sections = eps_layout::split_sections(eps, true);
+    return sections ? std::string(sections->postscript) : std::string();
 }
 
 std::vector<std::string> split_lines(const std::string& text) {
@@ -379,10 +361,15 @@ TEST(EpsDocument, TwoImagesLeaveTheSecondImagesDocument) {
     expect_same_text(postscript_section(eps),
                      expected_document("TWO.EPS", 4, 2, identity_rows(second, 4), true));
     // The preview describes the second image too: ImageWidth and ImageLength.
-    const uint32_t tiff_start = le_at(eps, 20, 4);
-    ASSERT_LE(tiff_start + 46u, eps.size());
-    EXPECT_EQ(le_at(eps, tiff_start + 30, 2), 4u);
-    EXPECT_EQ(le_at(eps, tiff_start + 42, 2), 2u);
+    const auto sections = eps_layout::split_sections(eps, true);
+    ASSERT_TRUE(sections);
+    const auto directory = eps_layout::read_tiff_directory(sections->tiff);
+    ASSERT_TRUE(directory);
+    ASSERT_GE(directory->entries.size(), 3u);
+    EXPECT_EQ(directory->entries[1].tag, 256u);
+    EXPECT_EQ(directory->entries[1].value, 4u);
+    EXPECT_EQ(directory->entries[2].tag, 257u);
+    EXPECT_EQ(directory->entries[2].value, 2u);
 }
 
 TEST(EpsDocument, GifWithoutImagesLeavesNoFile) {

@@ -13,6 +13,7 @@
 #include "../fuzz/work_files.h"
 #include "eps/eps_internal.h"
 #include "../fuzz/process_outcome.h"
+#include "support/eps_layout.h"
 #include "support/gif_encoder.h"
 #include "support/program_text.h"
 #include "support/test_env.h"
@@ -49,12 +50,6 @@ std::vector<uint8_t> huge_gif(uint16_t height, bool end_code) {
     gif.frames = {f};
     gif.trailer = end_code;
     return gif_test::encode_gif(gif);
-}
-
-uint32_t le32(const std::string& s, size_t at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + static_cast<size_t>(i)]);
-    return v;
 }
 
 // Whatever the ending, the file holds only the header and the prolog.
@@ -157,9 +152,9 @@ std::string hex_of(uint8_t index) {
 // set for white.
 std::vector<std::vector<bool>> read_preview(const std::string& eps, const std::string& tiff_path,
                                             uint32_t& width, uint32_t& height) {
-    const uint32_t start = le32(eps, 20);
-    const uint32_t length = le32(eps, 24);
-    test_env::write_text(tiff_path, eps.substr(start, length));
+    const auto sections = eps_layout::split_sections(eps, true);
+    if (!sections) return {};
+    test_env::write_text(tiff_path, std::string(sections->tiff));
     std::vector<std::vector<bool>> rows;
     TIFF* tiff = TIFFOpen(tiff_path.c_str(), "r");
     if (tiff == nullptr) return rows;
@@ -196,19 +191,22 @@ TEST(Limits, LongestRowAndLongestColumnConvertWithPreview) {
         const std::string eps = robust::read_bytes(dir.file("LONG.EPS"));
         ASSERT_EQ(robust::check_finished_file(eps, true, width, height), "");
 
-        // The body ends just before the trailer; pixel i is at 2 i in a row
-        // of 65535, or at the start of row i in a column.
-        const size_t tiff_start = le32(eps, 20);
+        // Pixel i is at 2 i in a row of 65535, or at the start of row i in
+        // a column.
+        const auto sections = eps_layout::split_sections(eps, true);
+        ASSERT_TRUE(sections);
+        const auto parts = eps_layout::split_postscript(sections->postscript);
+        ASSERT_TRUE(parts);
+        const std::string_view rows = parts->rows;
         const size_t row_text = 2u * width + 2;
-        const size_t body = tiff_start - std::string_view("\r\n%%Trailer\r\n\r\nshowpage\r\n").size() - row_text * height;
         uint32_t tiff_width = 0, tiff_height = 0;
         const auto preview = read_preview(eps, dir.file("preview.tif"), tiff_width, tiff_height);
         EXPECT_EQ(tiff_width, width);
         EXPECT_EQ(tiff_height, height);
         ASSERT_EQ(preview.size(), height);
         for (const uint32_t i : {0u, 1u, 2u, 3u, 999u, 1000u, 32767u, 65533u, 65534u}) {
-            const size_t at = width == 1 ? body + row_text * i : body + 2 * static_cast<size_t>(i);
-            EXPECT_EQ(eps.substr(at, 2), hex_of(pattern_index(i))) << "pixel " << i;
+            const size_t at = width == 1 ? row_text * i : 2 * static_cast<size_t>(i);
+            EXPECT_EQ(rows.substr(at, 2), hex_of(pattern_index(i))) << "pixel " << i;
             const bool white = width == 1 ? preview[i][0] : preview[0][i];
             EXPECT_EQ(white, pattern_index(i) >= 2) << "preview pixel " << i;  // grey 170 and 255 are above 128
         }

@@ -8,9 +8,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "support/eps_layout.h"
 #include "support/gif_encoder.h"
 #include "support/test_env.h"
 
@@ -20,9 +23,6 @@ using Bytes = std::vector<uint8_t>;
 using gif_test::Frame;
 using gif_test::Gif;
 using gif_test::Rgb;
-
-uint32_t le16(const Bytes& b, size_t at) { return b[at] | uint32_t{b[at + 1]} << 8; }
-uint32_t le32(const Bytes& b, size_t at) { return le16(b, at) | le16(b, at + 2) << 16; }
 
 // The grey level tamsel gives a colour: weights 30/59/11, truncated.
 uint8_t grey_of(const Rgb& c) {
@@ -53,64 +53,59 @@ Picture expected_picture(const Gif& gif) {
 
 // Writes the GIF as PIC.gif in dir, converts it with the preview on and
 // returns PIC.EPS.
-Bytes convert(const Gif& gif, const test_env::TempDir& dir) {
+std::string convert(const Gif& gif, const test_env::TempDir& dir) {
     gif_test::write_file(dir.file("PIC.gif"), gif_test::encode_gif(gif));
     const auto run = test_env::run_tamsel({"PIC"}, dir.path());
     EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
-    if (!test_env::file_exists(dir.file("PIC.EPS"))) return {};
-    return gif_test::read_file(dir.file("PIC.EPS"));
+    return test_env::read_text(dir.file("PIC.EPS"));
 }
 
-std::string text_of(const Bytes& b, size_t from, size_t to) {
-    return std::string(b.begin() + static_cast<std::ptrdiff_t>(from),
-                       b.begin() + static_cast<std::ptrdiff_t>(to));
+bool starts_with(std::string_view s, std::string_view start) { return s.substr(0, start.size()) == start; }
+
+bool ends_with(std::string_view s, std::string_view end) {
+    return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
 }
 
 // Checks the binary header, the ends of the PostScript section and the TIFF
-// header and directory; returns the TIFF section, or nothing if the file is
-// too broken to cut it out.
-Bytes check_layout(const Bytes& eps, uint32_t width, uint32_t height) {
-    if (eps.size() < 30 + 98) {
-        ADD_FAILURE() << "file of " << eps.size() << " bytes is too short";
-        return {};
+// header and directory; returns the two sections, or nothing if the file is
+// too broken to cut them out.
+std::optional<eps_layout::Sections> check_layout(const std::string& eps, uint32_t width, uint32_t height) {
+    EXPECT_EQ(eps_layout::binary_header_problem(eps), "");
+    const auto sections = eps_layout::split_sections(eps, true);
+    if (!sections) {
+        ADD_FAILURE() << "the binary header does not place the sections in the file of " << eps.size() << " bytes";
+        return std::nullopt;
     }
-    EXPECT_EQ(Bytes(eps.begin(), eps.begin() + 4), (Bytes{0xC5, 0xD0, 0xD3, 0xC6}));
-    const uint32_t ps_start = le32(eps, 4), ps_length = le32(eps, 8);
-    const uint32_t tiff_start = le32(eps, 20), tiff_length = le32(eps, 24);
-    EXPECT_EQ(ps_start, 30u);
-    EXPECT_EQ(le32(eps, 12), 0u) << "metafile start";
-    EXPECT_EQ(le32(eps, 16), 0u) << "metafile length";
-    EXPECT_EQ(le16(eps, 28), 0xFFFFu) << "checksum";
-    EXPECT_EQ(uint64_t{ps_start} + ps_length, tiff_start);
-    EXPECT_EQ(uint64_t{tiff_start} + tiff_length, eps.size());
-    if (tiff_start < 30 + 40 || tiff_start > eps.size() - 98 || tiff_start + tiff_length != eps.size())
-        return {};
+    EXPECT_TRUE(starts_with(sections->postscript, eps_layout::ps_first_line));
+    EXPECT_TRUE(ends_with(sections->postscript, eps_layout::ps_ending));
 
-    EXPECT_EQ(text_of(eps, 30, 30 + 25), "%!PS-Adobe-2.0 EPSF-1.2\r\n");
-    EXPECT_EQ(text_of(eps, tiff_start - 12, tiff_start), "\r\nshowpage\r\n");
-
-    const Bytes tiff(eps.begin() + tiff_start, eps.end());
-    EXPECT_EQ(Bytes(tiff.begin(), tiff.begin() + 10),
-              (Bytes{0x49, 0x49, 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00, 0x07, 0x00}));
-    struct Entry {
-        uint32_t tag, type, value;
+    const std::string_view tiff = sections->tiff;
+    EXPECT_TRUE(starts_with(tiff, eps_layout::tiff_header));
+    const auto directory = eps_layout::read_tiff_directory(tiff);
+    if (!directory) {
+        ADD_FAILURE() << "TIFF section of " << tiff.size() << " bytes holds no directory";
+        return std::nullopt;
+    }
+    // The strips start after the directory and its next-directory offset.
+    constexpr uint32_t strips = 98;
+    const eps_layout::TiffEntry entries[] = {
+        {255, 3, 1, 1},     {256, 3, 1, width}, {257, 3, 1, height},
+        {259, 3, 1, 32773}, {262, 3, 1, 1},     {273, 4, 1, strips},
+        {279, 4, 1, static_cast<uint32_t>(tiff.size() - strips)},
     };
-    const Entry entries[] = {
-        {255, 3, 1},     {256, 3, width}, {257, 3, height},
-        {259, 3, 32773}, {262, 3, 1},     {273, 4, 98},
-        {279, 4, static_cast<uint32_t>(tiff.size() - 98)},
-    };
-    for (size_t i = 0; i < std::size(entries); ++i) {
-        const size_t at = 10 + 12 * i;
+    EXPECT_EQ(directory->entries.size(), std::size(entries));
+    for (size_t i = 0; i < std::size(entries) && i < directory->entries.size(); ++i) {
         SCOPED_TRACE("directory entry " + std::to_string(i + 1));
-        EXPECT_EQ(le16(tiff, at), entries[i].tag);
-        EXPECT_EQ(le16(tiff, at + 2), entries[i].type);
-        EXPECT_EQ(le32(tiff, at + 4), 1u) << "count";
+        const eps_layout::TiffEntry& got = directory->entries[i];
+        EXPECT_EQ(got.tag, entries[i].tag);
+        EXPECT_EQ(got.type, entries[i].type);
+        EXPECT_EQ(got.count, entries[i].count);
         // A SHORT value fills the first two bytes of the field, the rest zero.
-        EXPECT_EQ(le32(tiff, at + 8), entries[i].value);
+        EXPECT_EQ(got.value, entries[i].value);
     }
-    EXPECT_EQ(le32(tiff, 94), 0u) << "next-directory offset";
-    return tiff;
+    EXPECT_EQ(directory->next_directory, 0u) << "next-directory offset";
+    if (tiff.size() < strips) return std::nullopt;
+    return sections;
 }
 
 std::vector<std::string> tiff_messages;
@@ -125,8 +120,8 @@ void record_tiff_message(const char* module, const char* format, va_list args) {
 // test, and checks every pixel against the threshold: grey above 128 is a
 // set bit (white), 128 and below a clear one (black). Bits after the last
 // pixel of a row must be clear.
-void check_with_libtiff(const Bytes& tiff, const Picture& picture, const std::string& path) {
-    gif_test::write_file(path, tiff);
+void check_with_libtiff(std::string_view tiff, const Picture& picture, const std::string& path) {
+    test_env::write_text(path, std::string(tiff));
     tiff_messages.clear();
     const TIFFErrorHandler old_error = TIFFSetErrorHandler(record_tiff_message);
     const TIFFErrorHandler old_warning = TIFFSetWarningHandler(record_tiff_message);
@@ -219,8 +214,9 @@ TEST(Preview, EveryWidthReadsBackThroughLibtiff) {
         if (s.width == 1) {  // a column: the pair stacked
             gif.frames[0].pixels = {GREY_128, GREY_129, BELOW, ABOVE, WHITE, BLACK};
         }
-        const Bytes tiff = check_layout(convert(gif, dir), s.width, s.height);
-        if (!tiff.empty()) check_with_libtiff(tiff, expected_picture(gif), dir.file("preview.tif"));
+        const std::string eps = convert(gif, dir);
+        const auto sections = check_layout(eps, s.width, s.height);
+        if (sections) check_with_libtiff(sections->tiff, expected_picture(gif), dir.file("preview.tif"));
     }
 }
 
@@ -261,13 +257,12 @@ TEST(Preview, InterlacedLocalTablesAndTwoImages) {
         SCOPED_TRACE(c.what);
         test_env::TempDir dir;
         const Picture picture = expected_picture(c.gif);
-        const Bytes eps = convert(c.gif, dir);
-        const Bytes tiff = check_layout(eps, picture.width, picture.height);
-        if (tiff.empty()) continue;
+        const std::string eps = convert(c.gif, dir);
+        const auto sections = check_layout(eps, picture.width, picture.height);
+        if (!sections) continue;
         const std::string size = std::to_string(picture.width) + " " + std::to_string(picture.height);
-        EXPECT_NE(text_of(eps, 30, eps.size() - tiff.size()).find("%%TemplateBox:0 0 " + size + "\r\n"),
-                  std::string::npos);
-        check_with_libtiff(tiff, picture, dir.file("preview.tif"));
+        EXPECT_NE(sections->postscript.find("%%TemplateBox:0 0 " + size + "\r\n"), std::string::npos);
+        check_with_libtiff(sections->tiff, picture, dir.file("preview.tif"));
     }
 }
 

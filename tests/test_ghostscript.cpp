@@ -2,12 +2,12 @@
 // 72 dpi, where one sample is one point and the picture sits 25 points right
 // and 40 points up from the page's bottom-left corner, and every device pixel
 // must show the grey level the GIF asks for.
-#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "support/gif_encoder.h"
+#include "support/pnm.h"
 #include "support/test_env.h"
 
 namespace {
@@ -15,6 +15,7 @@ namespace {
 using gif_test::Frame;
 using gif_test::Gif;
 using gif_test::Rgb;
+using gif_test::grey_of;
 using gif_test::make_frame;
 using gif_test::make_gif;
 
@@ -23,50 +24,6 @@ constexpr uint32_t picture_left = 25;
 constexpr uint32_t picture_bottom = 40;
 // White page around the picture on the other two sides.
 constexpr uint32_t page_margin = 7;
-
-uint8_t grey_of(const Rgb& c) {
-    return static_cast<uint8_t>((30u * c[0] + 59u * c[1] + 11u * c[2]) / 100u);
-}
-
-struct Pgm {
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> pixels;  // rows top first
-    uint8_t at(uint32_t x, uint32_t y) const { return pixels[size_t{y} * width + x]; }
-};
-
-// Binary PGM (P5) with 8-bit samples; comments allowed in the header.
-bool parse_pgm(const std::string& data, Pgm& out) {
-    size_t pos = 0;
-    const auto skip_space = [&] {
-        while (pos < data.size()) {
-            if (data[pos] == '#') {
-                while (pos < data.size() && data[pos] != '\n') ++pos;
-            } else if (std::isspace(static_cast<unsigned char>(data[pos]))) {
-                ++pos;
-            } else {
-                break;
-            }
-        }
-    };
-    const auto number = [&](uint32_t& value) {
-        skip_space();
-        if (pos >= data.size() || !std::isdigit(static_cast<unsigned char>(data[pos]))) return false;
-        value = 0;
-        while (pos < data.size() && std::isdigit(static_cast<unsigned char>(data[pos])))
-            value = value * 10 + static_cast<uint32_t>(data[pos++] - '0');
-        return true;
-    };
-    if (data.compare(0, 2, "P5") != 0) return false;
-    pos = 2;
-    uint32_t maxval = 0;
-    if (!number(out.width) || !number(out.height) || !number(maxval) || maxval != 255) return false;
-    ++pos;  // the single whitespace byte before the samples
-    const size_t count = size_t{out.width} * out.height;
-    if (data.size() - pos < count) return false;
-    out.pixels.assign(data.begin() + static_cast<std::ptrdiff_t>(pos),
-                      data.begin() + static_cast<std::ptrdiff_t>(pos + count));
-    return true;
-}
 
 struct RenderCase {
     const char* label;
@@ -132,8 +89,8 @@ TEST(Ghostscript, DrawsEveryPixelAtItsPlaceAndLevel) {
         ASSERT_EQ(gs.exit_status, 0) << gs.output << gs.errors;
         EXPECT_EQ(gs.errors, "");
 
-        Pgm page;
-        ASSERT_TRUE(parse_pgm(test_env::read_text(dir.file("page.pgm")), page));
+        gif_test::RgbImage page;
+        ASSERT_TRUE(gif_test::read_pnm_file(dir.file("page.pgm"), page)) << "Ghostscript wrote no PGM";
         ASSERT_EQ(page.width, page_w);
         ASSERT_EQ(page.height, page_h);
 
@@ -146,7 +103,7 @@ TEST(Ghostscript, DrawsEveryPixelAtItsPlaceAndLevel) {
                 const int expected =
                     inside ? grey_of(c.effective_palette[last.pixels[size_t{y - top} * w + (x - picture_left)]])
                            : 255;
-                const int drawn = page.at(x, y);
+                const int drawn = page.pixels[size_t{y} * page_w + x][0];
                 if (std::abs(drawn - expected) > 1) {
                     ++wrong;
                     ADD_FAILURE() << "device pixel (" << x << ", " << y << ")"

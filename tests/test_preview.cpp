@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
-#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <iterator>
@@ -15,6 +14,7 @@
 
 #include "support/eps_layout.h"
 #include "support/gif_encoder.h"
+#include "support/pnm.h"
 #include "support/test_env.h"
 
 namespace {
@@ -23,11 +23,7 @@ using Bytes = std::vector<uint8_t>;
 using gif_test::Frame;
 using gif_test::Gif;
 using gif_test::Rgb;
-
-// The grey level tamsel gives a colour: weights 30/59/11, truncated.
-uint8_t grey_of(const Rgb& c) {
-    return static_cast<uint8_t>((30u * c[0] + 59u * c[1] + 11u * c[2]) / 100u);
-}
+using gif_test::grey_of;
 
 // A picture as grey levels, rows top first.
 struct Picture {
@@ -266,37 +262,6 @@ TEST(Preview, InterlacedLocalTablesAndTwoImages) {
     }
 }
 
-// Reads a binary PGM (P5, maxval 255) as Ghostscript writes it.
-Picture read_pgm(const std::string& path) {
-    const Bytes data = gif_test::read_file(path);
-    size_t at = 0;
-    std::vector<uint32_t> fields;
-    std::string magic;
-    while (fields.size() < 3 && at < data.size()) {
-        if (data[at] == '#') {
-            while (at < data.size() && data[at] != '\n') ++at;
-        } else if (std::isspace(data[at])) {
-            ++at;
-        } else {
-            std::string word;
-            while (at < data.size() && !std::isspace(data[at])) word += static_cast<char>(data[at++]);
-            if (magic.empty())
-                magic = word;
-            else
-                fields.push_back(static_cast<uint32_t>(std::stoul(word)));
-        }
-    }
-    ++at;  // the single space after maxval
-    Picture p;
-    if (magic != "P5" || fields.size() != 3 || fields[2] != 255) return p;
-    p.width = fields[0];
-    p.height = fields[1];
-    if (data.size() - at < size_t{p.width} * p.height) return Picture{};
-    p.grey.assign(data.begin() + static_cast<std::ptrdiff_t>(at), data.end());
-    p.grey.resize(size_t{p.width} * p.height);
-    return p;
-}
-
 // Ghostscript reads the file through its binary header and draws the
 // PostScript image cropped to the bounding box, which with the preview on
 // is 1.25 points per pixel. At 57.6 dpi a point is 0.8 device pixels, so a
@@ -347,15 +312,17 @@ TEST(Preview, GhostscriptDrawsTheGifPicture) {
                    "-dGraphicsAlphaBits=1", "-sOutputFile=drawn.pgm", "PIC.EPS"},
             dir.path());
         ASSERT_EQ(gs.exit_status, 0) << gs.output << gs.errors;
-        const Picture drawn = read_pgm(dir.file("drawn.pgm"));
+        gif_test::RgbImage drawn;
+        ASSERT_TRUE(gif_test::read_pnm_file(dir.file("drawn.pgm"), drawn)) << "Ghostscript wrote no PGM";
         ASSERT_EQ(drawn.width, want.width);
         ASSERT_EQ(drawn.height, want.height);
         size_t wrong = 0;
         for (size_t i = 0; i < want.grey.size(); ++i) {
-            const int diff = int{drawn.grey[i]} - int{want.grey[i]};
+            const int level = drawn.pixels[i][0];
+            const int diff = level - int{want.grey[i]};
             if ((diff < -1 || diff > 1) && ++wrong <= 5)
                 ADD_FAILURE() << "pixel " << i % want.width << "," << i / want.width << " drawn "
-                              << int{drawn.grey[i]} << ", GIF grey " << int{want.grey[i]};
+                              << level << ", GIF grey " << int{want.grey[i]};
         }
         EXPECT_EQ(wrong, 0u) << "pixels off by more than one level";
     }

@@ -5,16 +5,15 @@
 // std::invalid_argument rather than writing something unintended.
 #pragma once
 
-#include <array>
 #include <initializer_list>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace gif_test {
+#include "colour.h"
 
-using Rgb = std::array<uint8_t, 3>;
+namespace gif_test {
 
 struct LzwOptions {
     // 0: max(2, bits needed for the largest index). Otherwise used as given

@@ -13,16 +13,14 @@
 // stay registered afterwards (the decoder never resets them).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "colour.h"
 #include "gif/gif.h"
 
 namespace gif_test {
-
-using Rgb = std::array<uint8_t, 3>;
 
 enum class GifEventKind { palette, image_start, line, image_end, error };
 

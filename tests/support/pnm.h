@@ -3,10 +3,11 @@
 // PPM (P6), 8-bit, every image as RGB.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "support/gif_encoder.h"
+#include "support/colour.h"
 
 namespace gif_test {
 

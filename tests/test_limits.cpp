@@ -1,7 +1,6 @@
 // The program at its limits: the largest sizes a GIF can declare, long file
 // names, and output files that cannot be created or written.
 #include <sys/stat.h>
-#include <tiffio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include "support/gif_encoder.h"
 #include "support/program_text.h"
 #include "support/test_env.h"
+#include "support/tiff_preview.h"
 
 namespace {
 
@@ -148,29 +148,6 @@ std::string hex_of(uint8_t index) {
     return digits[index];
 }
 
-// The preview of a converted file, read by libtiff: one bit per pixel,
-// set for white.
-std::vector<std::vector<bool>> read_preview(const std::string& eps, const std::string& tiff_path,
-                                            uint32_t& width, uint32_t& height) {
-    const auto sections = eps_layout::split_sections(eps, true);
-    if (!sections) return {};
-    test_env::write_text(tiff_path, std::string(sections->tiff));
-    std::vector<std::vector<bool>> rows;
-    TIFF* tiff = TIFFOpen(tiff_path.c_str(), "r");
-    if (tiff == nullptr) return rows;
-    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
-    std::vector<uint8_t> line(static_cast<size_t>(TIFFScanlineSize(tiff)));
-    for (uint32_t r = 0; r < height; ++r) {
-        if (TIFFReadScanline(tiff, line.data(), r) < 0) break;
-        std::vector<bool> bits(width);
-        for (uint32_t x = 0; x < width; ++x) bits[x] = (line[x / 8] >> (7 - x % 8)) & 1;
-        rows.push_back(std::move(bits));
-    }
-    TIFFClose(tiff);
-    return rows;
-}
-
 // 65535 x 1 and 1 x 65535 convert in full, with the preview.
 TEST(Limits, LongestRowAndLongestColumnConvertWithPreview) {
     for (const auto& [width, height] : std::vector<std::pair<uint16_t, uint16_t>>{{65535, 1}, {1, 65535}}) {
@@ -199,15 +176,14 @@ TEST(Limits, LongestRowAndLongestColumnConvertWithPreview) {
         ASSERT_TRUE(parts);
         const std::string_view rows = parts->rows;
         const size_t row_text = 2u * width + 2;
-        uint32_t tiff_width = 0, tiff_height = 0;
-        const auto preview = read_preview(eps, dir.file("preview.tif"), tiff_width, tiff_height);
-        EXPECT_EQ(tiff_width, width);
-        EXPECT_EQ(tiff_height, height);
-        ASSERT_EQ(preview.size(), height);
+        const auto preview = tiff_preview::read_preview(sections->tiff, dir.file("preview.tif"));
+        EXPECT_EQ(preview.width, width);
+        EXPECT_EQ(preview.height, height);
+        ASSERT_EQ(preview.rows.size(), height);
         for (const uint32_t i : {0u, 1u, 2u, 3u, 999u, 1000u, 32767u, 65533u, 65534u}) {
             const size_t at = width == 1 ? row_text * i : 2 * static_cast<size_t>(i);
             EXPECT_EQ(rows.substr(at, 2), hex_of(pattern_index(i))) << "pixel " << i;
-            const bool white = width == 1 ? preview[i][0] : preview[0][i];
+            const bool white = width == 1 ? preview.bit(0, i) : preview.bit(i, 0);
             EXPECT_EQ(white, pattern_index(i) >= 2) << "preview pixel " << i;  // grey 170 and 255 are above 128
         }
     }

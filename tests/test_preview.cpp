@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -16,10 +14,10 @@
 #include "support/gif_encoder.h"
 #include "support/pnm.h"
 #include "support/test_env.h"
+#include "support/tiff_preview.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
 using gif_test::Frame;
 using gif_test::Gif;
 using gif_test::Rgb;
@@ -104,50 +102,29 @@ std::optional<eps_layout::Sections> check_layout(const std::string& eps, uint32_
     return sections;
 }
 
-std::vector<std::string> tiff_messages;
-
-void record_tiff_message(const char* module, const char* format, va_list args) {
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, args);
-    tiff_messages.push_back(std::string(module ? module : "") + ": " + text);
-}
-
 // Reads the preview through libtiff, where any warning or error fails the
 // test, and checks every pixel against the threshold: grey above 128 is a
 // set bit (white), 128 and below a clear one (black). Bits after the last
 // pixel of a row must be clear.
 void check_with_libtiff(std::string_view tiff, const Picture& picture, const std::string& path) {
-    test_env::write_text(path, std::string(tiff));
-    tiff_messages.clear();
-    const TIFFErrorHandler old_error = TIFFSetErrorHandler(record_tiff_message);
-    const TIFFErrorHandler old_warning = TIFFSetWarningHandler(record_tiff_message);
-
-    TIFF* t = TIFFOpen(path.c_str(), "r");
-    ASSERT_NE(t, nullptr);
-    uint32_t width = 0, height = 0;
-    uint16_t bits = 0, samples = 0, photometric = 0, compression = 0;
-    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
-    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
-    TIFFGetField(t, TIFFTAG_COMPRESSION, &compression);
-    EXPECT_EQ(width, picture.width);
-    EXPECT_EQ(height, picture.height);
-    EXPECT_EQ(bits, 1);
-    EXPECT_EQ(samples, 1);
-    EXPECT_EQ(photometric, PHOTOMETRIC_MINISBLACK);
-    EXPECT_EQ(compression, COMPRESSION_PACKBITS);
-    EXPECT_EQ(static_cast<unsigned>(TIFFNumberOfDirectories(t)), 1u);
+    const tiff_preview::Preview t = tiff_preview::read_preview(tiff, path);
+    ASSERT_TRUE(t.opened);
+    EXPECT_EQ(t.width, picture.width);
+    EXPECT_EQ(t.height, picture.height);
+    EXPECT_EQ(t.bits_per_sample, 1);
+    EXPECT_EQ(t.samples_per_pixel, 1);
+    EXPECT_EQ(t.photometric, PHOTOMETRIC_MINISBLACK);
+    EXPECT_EQ(t.compression, COMPRESSION_PACKBITS);
+    EXPECT_EQ(t.directories, 1u);
+    for (const std::string& message : t.messages) ADD_FAILURE() << "libtiff: " << message;
 
     const size_t row_bytes = (picture.width + 7) / 8;
-    EXPECT_EQ(static_cast<size_t>(TIFFScanlineSize(t)), row_bytes);
-    Bytes row(static_cast<size_t>(TIFFScanlineSize(t)) + 1);
+    EXPECT_EQ(t.scanline_size, row_bytes);
+    ASSERT_EQ(t.rows.size(), t.height);
     size_t wrong = 0;
-    for (uint32_t y = 0; y < height && y < picture.height; ++y) {
-        ASSERT_EQ(TIFFReadScanline(t, row.data(), y, 0), 1) << "row " << y;
-        for (uint32_t x = 0; x < row_bytes * 8; ++x) {
-            const bool white = (row[x / 8] >> (7 - x % 8)) & 1;
+    for (uint32_t y = 0; y < t.height && y < picture.height; ++y) {
+        for (uint32_t x = 0; x < row_bytes * 8 && x < t.scanline_size * 8; ++x) {
+            const bool white = t.bit(x, y);
             const bool want = x < picture.width && picture.grey[size_t{y} * picture.width + x] > 128;
             if (white != want && ++wrong <= 5)
                 ADD_FAILURE() << "pixel " << x << "," << y << " is " << (white ? "white" : "black")
@@ -157,10 +134,6 @@ void check_with_libtiff(std::string_view tiff, const Picture& picture, const std
         }
     }
     EXPECT_EQ(wrong, 0u) << "wrong preview pixels";
-    TIFFClose(t);
-    TIFFSetErrorHandler(old_error);
-    TIFFSetWarningHandler(old_warning);
-    for (const std::string& message : tiff_messages) ADD_FAILURE() << "libtiff: " << message;
 }
 
 // Colours around the threshold. Greys (g, g, g) have level g. The two

@@ -1,0 +1,28 @@
+// A preview's TIFF section read back through libtiff, a reader nobody here
+// wrote: the one place the tests read TIFF pixels.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tiff_preview {
+
+struct Preview {
+    bool opened = false;  // libtiff took the file
+    uint32_t width = 0, height = 0;
+    uint16_t bits_per_sample = 0, samples_per_pixel = 0, photometric = 0, compression = 0;
+    unsigned directories = 0;
+    size_t scanline_size = 0;
+    std::vector<std::vector<uint8_t>> rows;  // each row as libtiff decoded it, top first
+    std::vector<std::string> messages;       // every warning and error libtiff gave
+
+    // Bit x of row y, the leftmost pixel in the top bit; set is white.
+    bool bit(uint32_t x, uint32_t y) const { return (rows[y][x / 8] >> (7 - x % 8)) & 1; }
+};
+
+// Writes the section to path and reads every row through libtiff.
+Preview read_preview(std::string_view tiff, const std::string& path);
+
+}  // namespace tiff_preview

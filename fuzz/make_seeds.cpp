@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
 
     int written = 0;
     for (const auto& [name, gif] : seeds) {
-        gif_test::write_file(dir + "/" + name + ".gif", gif_test::encode_gif(gif));
+        gif_test::write_gif(dir + "/" + name + ".gif", gif);
         ++written;
     }
     std::printf("wrote %d seeds to %s\n", written, dir.c_str());

@@ -17,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using gif_test::Frame;
 using gif_test::Gif;
+using gif_test::write_gif;
 
 const std::string banner =
     "        TAMSEL version 1.1\n" + std::string(78, '_') + "\n" +
@@ -49,11 +50,6 @@ Gif small_gif(uint16_t width, uint16_t height) {
     frame.pixels = gif_test::random_pixels(width, height, 4, width * 31u + height);
     gif.frames.push_back(frame);
     return gif;
-}
-
-void write_gif(const std::string& path, const Gif& gif) {
-    fs::create_directories(fs::path(path).parent_path());
-    gif_test::write_file(path, gif_test::encode_gif(gif));
 }
 
 void write_small_gif(const std::string& path, uint16_t width = 3, uint16_t height = 2) {

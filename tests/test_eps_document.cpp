@@ -17,6 +17,7 @@ using gif_test::Gif;
 using gif_test::Rgb;
 using gif_test::make_frame;
 using gif_test::make_gif;
+using gif_test::write_gif;
 
 const std::string trademark_line = "GIF and `Graphics Interchange Format' are trademarks";
 
@@ -32,10 +33,6 @@ std::vector<Rgb> identity_greys() {
     std::vector<int> levels;
     for (int i = 0; i < 256; ++i) levels.push_back(i);
     return greys(levels);
-}
-
-void write_gif(const std::string& path, const Gif& gif) {
-    gif_test::write_file(path, gif_test::encode_gif(gif));
 }
 
 std::string hex_row(const uint8_t* levels, size_t count) {

@@ -78,7 +78,7 @@ TEST(Ghostscript, DrawsEveryPixelAtItsPlaceAndLevel) {
         const uint32_t page_h = picture_bottom + h + page_margin;
 
         test_env::TempDir dir;
-        gif_test::write_file(dir.file("pic.GIF"), gif_test::encode_gif(c.gif));
+        gif_test::write_gif(dir.file("pic.GIF"), c.gif);
         const auto run = test_env::run_tamsel({"/P", "pic"}, dir.path());
         ASSERT_EQ(run.exit_status, 0) << run.output;
         const auto gs = test_env::run_process(

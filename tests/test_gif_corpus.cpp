@@ -212,7 +212,7 @@ TEST(GifAgainstGiftopnm, EncodedFilesDecodeAlike) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
         const std::string path = dir.file("encoded.gif");
-        write_file(path, encode_gif(c.gif));
+        write_gif(path, c.gif);
         const test_env::RunResult netpbm = test_env::run_process("giftopnm", {"-image=all", path}, dir.path());
         ASSERT_EQ(netpbm.exit_status, 0) << netpbm.errors;
         std::vector<RgbImage> theirs;

@@ -19,24 +19,19 @@ Bytes file_of(std::initializer_list<Bytes> images) {
     return concat({{'G', 'I', 'F', '8', '9', 'a', 0, 1, 0, 1, 0x07, 0, 0}, concat(images), {0x3B}});
 }
 
-Bytes descriptor(uint16_t width, uint16_t height, uint8_t flags = 0) {
-    return {0x2C, 0, 0, 0, 0, static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
-            static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8), flags};
-}
-
 // An image whose data is the given codes, packed at their widths.
 Bytes coded_image(uint16_t width, uint16_t height, int min_code_size, const std::vector<Code>& codes,
                   int sub_block_size = 255) {
     LzwOptions packing;
     packing.sub_block_size = sub_block_size;
-    return concat({descriptor(width, height), {static_cast<uint8_t>(min_code_size)}, pack_codes(codes, packing)});
+    return concat({image_descriptor(width, height), {static_cast<uint8_t>(min_code_size)}, pack_codes(codes, packing)});
 }
 
 // An image encoded from its pixels (display order).
 Bytes encoded_image(uint16_t width, uint16_t height, const Bytes& pixels, bool interlaced = false,
                     LzwOptions lzw = {}) {
     const int mcs = lzw.min_code_size != 0 ? lzw.min_code_size : min_code_size_for(pixels);
-    return concat({descriptor(width, height, interlaced ? 0x40 : 0), {static_cast<uint8_t>(mcs)},
+    return concat({image_descriptor(width, height, interlaced ? 0x40 : 0), {static_cast<uint8_t>(mcs)},
                 lzw_encode(stored_order(pixels, width, height, interlaced), mcs, lzw)});
 }
 
@@ -152,11 +147,11 @@ TEST(GifLzw, MinimumCodeSizeOutsideTwoToEightIsAnError) {
         Bytes image;
     };
     const Case cases[] = {
-        {"size 0", concat({descriptor(2, 2), {0}, sub_blocks({0x0C, 0x05})})},
-        {"size 1 (what a 2-colour encoder might write)", concat({descriptor(2, 2), {1}, sub_blocks({0x8C, 0x2D, 0x03})})},
+        {"size 0", concat({image_descriptor(2, 2), {0}, sub_blocks({0x0C, 0x05})})},
+        {"size 1 (what a 2-colour encoder might write)", concat({image_descriptor(2, 2), {1}, sub_blocks({0x8C, 0x2D, 0x03})})},
         {"size 9", encoded_image(2, 2, pixels, false, [] { LzwOptions o; o.min_code_size = 9; return o; }())},
-        {"size 12", concat({descriptor(2, 2), {12}, sub_blocks({0x00, 0x10, 0x01, 0x10, 0x00})})},
-        {"size 255", concat({descriptor(2, 2), {255}, sub_blocks({0x01})})},
+        {"size 12", concat({image_descriptor(2, 2), {12}, sub_blocks({0x00, 0x10, 0x01, 0x10, 0x00})})},
+        {"size 255", concat({image_descriptor(2, 2), {255}, sub_blocks({0x01})})},
     };
     // Before each, an image whose data ends inside its second row, so the
     // column and row it leaves are not 0; on_error must see the new image's.
@@ -173,7 +168,7 @@ TEST(GifLzw, MinimumCodeSizeOutsideTwoToEightIsAnError) {
     }
     // The file ends where the minimum code size should be.
     const Bytes header = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0, 0, 0};
-    const DecodeRun run = decode_bytes(concat({header, descriptor(2, 2)}));
+    const DecodeRun run = decode_bytes(concat({header, image_descriptor(2, 2)}));
     EXPECT_EQ(run.result, GIF_BAD_FORMAT);
     EXPECT_EQ(run.trace(), "S X");
 }
@@ -236,7 +231,7 @@ TEST(GifLzw, InterlacedRowOrders) {
 TEST(GifLzw, InterlacedLinesBeyondTheLastPassAreRowZero) {
     const std::vector<Code> codes = {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {0, 4}, {1, 4}, {5, 4}};
     LzwOptions packing;
-    const Bytes image = concat({descriptor(1, 3, 0x40), {2}, pack_codes(codes, packing)});
+    const Bytes image = concat({image_descriptor(1, 3, 0x40), {2}, pack_codes(codes, packing)});
     const DecodeRun run = decode_bytes(file_of({image}));
     EXPECT_EQ(run.result, GIF_OK);
     EXPECT_EQ(run.trace(), "S L0 L2 L1 L0 L0 E");
@@ -258,7 +253,7 @@ TEST(GifLzw, ImageSizesAtTheEdges) {
     };
     for (const Case c : {Case{0, 5}, Case{40, 0}, Case{0, 0}}) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-        const Bytes empty = concat({descriptor(c.width, c.height), {4}, lzw_encode(some, 4, LzwOptions{})});
+        const Bytes empty = concat({image_descriptor(c.width, c.height), {4}, lzw_encode(some, 4, LzwOptions{})});
         const DecodeRun r = decode_bytes(file_of({empty, encoded_image(4, 1, {9, 8, 7, 6})}));
         EXPECT_EQ(r.result, GIF_OK);
         EXPECT_EQ(r.trace(), "S E S L0 E");
@@ -292,7 +287,7 @@ TEST(GifLzw, WhatFollowsTheEndCodeIsSkipped) {
         LzwOptions packing;
         packing.trailing_bytes = c.trailing;
         packing.sub_block_size = 100;
-        const Bytes first = concat({descriptor(7, 5), {2}, pack_codes(codes, packing)});
+        const Bytes first = concat({image_descriptor(7, 5), {2}, pack_codes(codes, packing)});
         const DecodeRun run = decode_bytes(file_of({first, alone}));
         EXPECT_EQ(run.result, GIF_OK);
         const std::vector<DecodedImage> images = run.images();

@@ -45,15 +45,6 @@ std::vector<Rgb> as_rgb(const Bytes& colours) {
     return out;
 }
 
-Bytes descriptor(uint16_t width, uint16_t height, uint8_t flags = 0, uint16_t left = 0, uint16_t top = 0) {
-    return {0x2C,
-            static_cast<uint8_t>(left), static_cast<uint8_t>(left >> 8),
-            static_cast<uint8_t>(top), static_cast<uint8_t>(top >> 8),
-            static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
-            static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8),
-            flags};
-}
-
 // Minimum code size byte and the LZW data of the pixels (file order).
 Bytes data(const Bytes& pixels, int min_code_size = 2, LzwOptions lzw = {}) {
     return concat({{static_cast<uint8_t>(min_code_size)}, lzw_encode(pixels, min_code_size, lzw)});
@@ -70,15 +61,9 @@ LzwOptions stream_options(bool end_code, bool terminator, int sub_block_size = 2
 const Bytes small_pixels = {0, 1, 2, 3, 3, 2, 1, 0};  // 4 x 2
 
 // A 4 x 2 image without a local table.
-Bytes small_image(uint8_t flags = 0) { return concat({descriptor(4, 2, flags), data(small_pixels)}); }
+Bytes small_image(uint8_t flags = 0) { return concat({image_descriptor(4, 2, flags), data(small_pixels)}); }
 
 const Bytes trailer = {0x3B};
-
-size_t open_descriptors() {
-    size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
-    return count;
-}
 
 struct StreamCase {
     const char* note;
@@ -111,21 +96,21 @@ TEST(GifStream, ResultCodesAndCallOrder) {
         {"0x2B where a block begins, before any image", concat({header, global, {0x2B}, small_image()}), GIF_BAD_FORMAT, "P4"},
         {"ends right after the image introducer", concat({header, global, {0x2C}}), GIF_BAD_FORMAT, "P4 P256 S X"},
         {"ends inside the image descriptor: missing bytes read as 0xFF", concat({header, global, {0x2C, 0, 0, 0, 0, 4}}), GIF_BAD_FORMAT, "P4 P256 S X"},
-        {"ends inside the local table", concat({header, global, descriptor(4, 2, 0x82), Bytes(7, 1)}), GIF_BAD_FORMAT, "P4 P8 S X"},
-        {"ends before the minimum code size", concat({header, global, descriptor(4, 2)}), GIF_BAD_FORMAT, "P4 S X"},
-        {"ends inside a data sub-block", concat({header, global, descriptor(4, 2), {2, 9, 0x8C}}), GIF_BAD_FORMAT, "P4 S X"},
+        {"ends inside the local table", concat({header, global, image_descriptor(4, 2, 0x82), Bytes(7, 1)}), GIF_BAD_FORMAT, "P4 P8 S X"},
+        {"ends before the minimum code size", concat({header, global, image_descriptor(4, 2)}), GIF_BAD_FORMAT, "P4 S X"},
+        {"ends inside a data sub-block", concat({header, global, image_descriptor(4, 2), {2, 9, 0x8C}}), GIF_BAD_FORMAT, "P4 S X"},
         {"ends where a sub-block length is due, before the end code",
-         concat({header, global, descriptor(4, 2), {2}, lzw_encode(small_pixels, 2, stream_options(false, false))}),
+         concat({header, global, image_descriptor(4, 2), {2}, lzw_encode(small_pixels, 2, stream_options(false, false))}),
          GIF_BAD_FORMAT, "P4 S L0 L1 X"},
         {"terminator before the end code",
-         concat({header, global, descriptor(4, 2), {2}, lzw_encode(small_pixels, 2, stream_options(false, true)), small_image()}),
+         concat({header, global, image_descriptor(4, 2), {2}, lzw_encode(small_pixels, 2, stream_options(false, true)), small_image()}),
          GIF_BAD_FORMAT, "P4 S L0 L1 X"},
         {"ends after the end code, before the data terminator",
-         concat({header, global, descriptor(4, 2), {2}, lzw_encode(small_pixels, 2, stream_options(true, false))}), GIF_OK, "P4 S L0 L1 E"},
+         concat({header, global, image_descriptor(4, 2), {2}, lzw_encode(small_pixels, 2, stream_options(true, false))}), GIF_OK, "P4 S L0 L1 E"},
         {"ends inside an extension", concat({one, Bytes(comment.begin(), comment.end() - 2)}), GIF_OK, "P4 S L0 L1 E"},
         {"ends after an extension label", concat({one, {0x21, 0xFE}}), GIF_OK, "P4 S L0 L1 E"},
     };
-    const size_t fds_before = open_descriptors();
+    const size_t fds_before = test_env::open_descriptor_count();
     for (const StreamCase& c : cases) {
         SCOPED_TRACE(c.note);
         const DecodeRun run = decode_bytes(c.file);
@@ -136,7 +121,7 @@ TEST(GifStream, ResultCodesAndCallOrder) {
                 EXPECT_EQ(event.message, "Error reading data");
             }
     }
-    EXPECT_EQ(open_descriptors(), fds_before) << "a file was left open";
+    EXPECT_EQ(test_env::open_descriptor_count(), fds_before) << "a file was left open";
 }
 
 TEST(GifStream, MissingFileFailsToOpen) {
@@ -157,7 +142,7 @@ TEST(GifStream, MissingTableBytesReadAsFF) {
 // implies, and never more lines than the whole file.
 TEST(GifStream, EveryTruncationEndsCleanly) {
     const Bytes head = concat({screen(0x81), table(4, 1), comment_extension("cut here")});
-    const Bytes img = concat({descriptor(4, 2, 0x81), table(4, 2), data(small_pixels, 2, stream_options(true, true, 3))});
+    const Bytes img = concat({image_descriptor(4, 2, 0x81), table(4, 2), data(small_pixels, 2, stream_options(true, true, 3))});
     const Bytes file = concat({head, img, trailer});
     const DecodeRun whole = decode_bytes(file);
     ASSERT_EQ(whole.trace(), "P4 P4 S L0 L1 E");
@@ -226,7 +211,7 @@ TEST(GifStream, GlobalTableIsAnnouncedFirstAtGifImagePalette) {
 TEST(GifStream, NoGlobalTableLeavesPaletteZero) {
     // Flags 0x03: 16 colours, no table. The image still decodes.
     const Bytes pixels = {15, 0, 9, 4, 4, 9, 0, 15};
-    const DecodeRun run = decode_bytes(concat({screen(0x03), descriptor(4, 2), data(pixels, 4), trailer}));
+    const DecodeRun run = decode_bytes(concat({screen(0x03), image_descriptor(4, 2), data(pixels, 4), trailer}));
     ASSERT_EQ(run.trace(), "S L0 L1 E");
     const DecodedImage image = run.images()[0];
     EXPECT_EQ(image.pixels, pixels);
@@ -235,8 +220,8 @@ TEST(GifStream, NoGlobalTableLeavesPaletteZero) {
 
 TEST(GifStream, WithoutGlobalTableTheLastLocalTableStays) {
     const Bytes big = table(256, 1), small = table(16, 200);
-    const DecodeRun run = decode_bytes(concat({screen(0x00), descriptor(4, 2, 0x87), big, data(small_pixels),
-                                            descriptor(4, 2, 0x83), small, data(small_pixels),
+    const DecodeRun run = decode_bytes(concat({screen(0x00), image_descriptor(4, 2, 0x87), big, data(small_pixels),
+                                            image_descriptor(4, 2, 0x83), small, data(small_pixels),
                                             small_image(), trailer}));
     ASSERT_EQ(run.trace(false), "P256 S L L E P16 S L L E S L L E");
     EXPECT_EQ(run.events[5].colours, as_rgb(small));
@@ -255,10 +240,10 @@ TEST(GifStream, GlobalTableComesBackAfterALocalOne) {
     const Bytes global = table(4, 50), local8 = table(8, 90), local2 = table(2, 150);
     const DecodeRun run = decode_bytes(concat({screen(0x81, 0xC3), global,
                                             small_image(),
-                                            descriptor(4, 2, 0x82), local8, data(small_pixels),
+                                            image_descriptor(4, 2, 0x82), local8, data(small_pixels),
                                             small_image(),
                                             small_image(0x40),
-                                            descriptor(4, 2, 0xC0), local2, data(small_pixels),
+                                            image_descriptor(4, 2, 0xC0), local2, data(small_pixels),
                                             small_image(), trailer}));
     ASSERT_EQ(run.result, GIF_OK);
     EXPECT_EQ(run.trace(false), "P4 S L L E P8 S L L E P4 S L L E S L L E P2 S L L E P4 S L L E");
@@ -294,7 +279,7 @@ TEST(GifStream, DescriptorFieldsReachImageStart) {
     for (const Case& c : cases) {
         SCOPED_TRACE("flags " + std::to_string(c.flags));
         const Bytes local = (c.flags & 0x80) ? table(4, 5) : Bytes{};
-        const DecodeRun run = decode_bytes(concat({screen(0x81, 9), table(4, 0), descriptor(4, 2, c.flags, 0x1234, 0xABCD),
+        const DecodeRun run = decode_bytes(concat({screen(0x81, 9), table(4, 0), image_descriptor(4, 2, c.flags, 0x1234, 0xABCD),
                                                 local, data(small_pixels), trailer}));
         EXPECT_EQ(run.result, GIF_OK);
         EXPECT_EQ(run.trace().substr(0, std::string(c.trace).size()), c.trace);
@@ -313,7 +298,7 @@ TEST(GifStream, DescriptorFieldsReachImageStart) {
 // gif_image keeps the last image after the call; the next call starts from
 // cleared state, also after a call that failed in the middle of the data.
 TEST(GifStream, EachCallStartsFromClearedState) {
-    const Bytes corrupt = concat({screen(0x87), table(256, 3), descriptor(9, 4, 0, 5, 6), {2, 1, 0x0E, 0}});
+    const Bytes corrupt = concat({screen(0x87), table(256, 3), image_descriptor(9, 4, 0, 5, 6), {2, 1, 0x0E, 0}});
     DecodeRun run = decode_bytes(corrupt);
     ASSERT_EQ(run.result, GIF_BAD_FORMAT);
     EXPECT_EQ(gif_image.width, 9);

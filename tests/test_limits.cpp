@@ -160,7 +160,7 @@ TEST(Limits, LongestRowAndLongestColumnConvertWithPreview) {
         f.height = height;
         for (uint32_t i = 0; i < 65535; ++i) f.pixels.push_back(pattern_index(i));
         gif.frames = {f};
-        gif_test::write_file(dir.file("long.gif"), gif_test::encode_gif(gif));
+        gif_test::write_gif(dir.file("long.gif"), gif);
 
         const auto outcome = run({"long"}, dir.path());
         ASSERT_EQ(outcome.problem, "");
@@ -208,7 +208,7 @@ TEST(Limits, FileNameOfThreeHundredCharactersConverts) {
     f.height = 3;
     f.pixels = gif_test::random_pixels(4, 3, 4, 1);
     gif.frames = {f};
-    gif_test::write_file(dir.file(argument + ".gif"), gif_test::encode_gif(gif));
+    gif_test::write_gif(dir.file(argument + ".gif"), gif);
 
     const auto outcome = run({argument}, dir.path());
     ASSERT_EQ(outcome.problem, "");

@@ -48,7 +48,7 @@ Picture expected_picture(const Gif& gif) {
 // Writes the GIF as PIC.gif in dir, converts it with the preview on and
 // returns PIC.EPS.
 std::string convert(const Gif& gif, const test_env::TempDir& dir) {
-    gif_test::write_file(dir.file("PIC.gif"), gif_test::encode_gif(gif));
+    gif_test::write_gif(dir.file("PIC.gif"), gif);
     const auto run = test_env::run_tamsel({"PIC"}, dir.path());
     EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
     return test_env::read_text(dir.file("PIC.EPS"));

@@ -124,7 +124,7 @@ TEST(RobustProcess, MissingRowsWriteNoUninitialisedMemory) {
     Frame f = random_frame(40, 30, 16, 31);
     f.pixels.resize(40 * 3 + 17);  // three rows and a bit, then the end code
     early_end.frames = {f};
-    gif_test::write_file(dir.file("early_end.gif"), gif_test::encode_gif(early_end));
+    gif_test::write_gif(dir.file("early_end.gif"), early_end);
 
     Frame cut = random_frame(40, 30, 16, 32);
     cut.lzw.end_code = false;

@@ -3,8 +3,6 @@
 // the whole conversion in this process (on_error and the writer's stops
 // return), and must end in a documented outcome with nothing left open.
 // ASan, UBSan and LeakSanitizer watch every run.
-#include <dirent.h>
-
 #include <string>
 #include <vector>
 
@@ -88,25 +86,16 @@ std::vector<SweepCase> sweep_cases() {
     return cases;
 }
 
-size_t open_descriptors() {
-    size_t count = 0;
-    if (DIR* dir = opendir("/proc/self/fd")) {
-        while (readdir(dir) != nullptr) ++count;
-        closedir(dir);
-    }
-    return count;
-}
-
 class RobustSweep : public ::testing::TestWithParam<SweepCase> {
 protected:
     void SetUp() override {
         bytes_ = gif_test::encode_gif(GetParam().gif);
         input_ = dir_ + "/variant.gif";
         output_ = dir_ + "/VARIANT.EPS";
-        descriptors_ = open_descriptors();
+        descriptors_ = test_env::open_descriptor_count();
     }
     void TearDown() override {
-        EXPECT_EQ(open_descriptors(), descriptors_) << "a run left a file open";
+        EXPECT_EQ(test_env::open_descriptor_count(), descriptors_) << "a run left a file open";
         robust::remove_work_dir(dir_, {"variant.gif", "VARIANT.EPS"});
     }
 

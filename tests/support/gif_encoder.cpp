@@ -1,6 +1,7 @@
 #include "gif_encoder.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -213,6 +214,22 @@ std::vector<uint8_t> stored_order(const std::vector<uint8_t>& pixels, uint32_t w
     return out;
 }
 
+std::vector<uint8_t> image_descriptor(uint16_t width, uint16_t height, uint8_t flags, uint16_t left, uint16_t top) {
+    std::vector<uint8_t> out = {0x2C};
+    put16(out, left);
+    put16(out, top);
+    put16(out, width);
+    put16(out, height);
+    out.push_back(flags);
+    return out;
+}
+
+void write_gif(const std::string& path, const Gif& gif) {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent);
+    write_file(path, encode_gif(gif));
+}
+
 std::vector<uint8_t> encode_gif(const Gif& gif) {
     std::vector<uint8_t> out(gif.signature.begin(), gif.signature.end());
 
@@ -234,18 +251,13 @@ std::vector<uint8_t> encode_gif(const Gif& gif) {
 
     for (const Frame& f : gif.frames) {
         for (const auto& ext : f.extensions_before) append(out, ext);
-        out.push_back(0x2C);
-        put16(out, f.left);
-        put16(out, f.top);
-        put16(out, f.width);
-        put16(out, f.height);
         unsigned fflags = f.interlaced ? 0x40 : 0;
         int lbits = 0;
         if (!f.local_palette.empty()) {
             lbits = table_bits(f.local_palette.size());
             fflags |= 0x80 | static_cast<unsigned>(lbits - 1);
         }
-        out.push_back(static_cast<uint8_t>(fflags));
+        append(out, image_descriptor(f.width, f.height, static_cast<uint8_t>(fflags), f.left, f.top));
         if (lbits > 0) put_table(out, f.local_palette, lbits);
 
         const int mcs = f.lzw.min_code_size != 0 ? f.lzw.min_code_size : min_code_size_for(f.pixels);

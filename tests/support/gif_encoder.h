@@ -94,6 +94,12 @@ struct Gif {
 };
 
 std::vector<uint8_t> encode_gif(const Gif& gif);
+// Encodes the GIF into the file at path, making its directories first.
+void write_gif(const std::string& path, const Gif& gif);
+
+// An image descriptor: the separator 0x2C, position, size and flags.
+std::vector<uint8_t> image_descriptor(uint16_t width, uint16_t height, uint8_t flags = 0, uint16_t left = 0,
+                                      uint16_t top = 0);
 
 // Shorthands for building test files.
 Frame make_frame(uint16_t width, uint16_t height, std::vector<uint8_t> pixels,

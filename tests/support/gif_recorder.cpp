@@ -1,8 +1,6 @@
 #include "support/gif_recorder.h"
 
-#include <fstream>
-#include <stdexcept>
-
+#include "support/gif_encoder.h"
 #include "support/test_env.h"
 
 namespace gif_test {
@@ -60,8 +58,7 @@ void record_image_start(uint16_t background) {
     events.push_back(std::move(event));
 }
 
-}  // namespace
-
+// Registers the recording handlers and empties the log.
 void install_recorder() {
     events.clear();
     gif_set_line_handler(record_line);
@@ -71,7 +68,7 @@ void install_recorder() {
     gif_set_start_handler(record_image_start);
 }
 
-const std::vector<GifEvent>& recorded_events() { return events; }
+}  // namespace
 
 DecodeRun decode_file(const std::string& path) {
     install_recorder();
@@ -85,11 +82,7 @@ DecodeRun decode_file(const std::string& path) {
 DecodeRun decode_bytes(const std::vector<uint8_t>& bytes) {
     test_env::TempDir dir;
     const std::string path = dir.file("input.gif");
-    {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out) throw std::runtime_error("cannot write " + path);
-    }
+    write_file(path, bytes);
     return decode_file(path);
 }
 

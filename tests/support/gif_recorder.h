@@ -69,11 +69,6 @@ struct DecodeRun {
     size_t count(GifEventKind kind) const;
 };
 
-// Registers the recording handlers and empties the log.
-void install_recorder();
-// The log since install_recorder() (or the last decode_*).
-const std::vector<GifEvent>& recorded_events();
-
 // Installs the recorder, runs gif_decode on the file and returns the result
 // with the log.
 DecodeRun decode_file(const std::string& path);

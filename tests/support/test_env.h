@@ -55,6 +55,9 @@ std::string read_text(const std::string& path);
 void write_text(const std::string& path, const std::string& text);
 bool file_exists(const std::string& path);
 
+// The files this process has open, for checks that nothing is left open.
+size_t open_descriptor_count();
+
 }  // namespace test_env
 
 // Skips the test when an outside tool is missing; under CI=true, fails instead.

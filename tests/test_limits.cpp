@@ -24,8 +24,10 @@ using gif_test::Frame;
 using gif_test::Gif;
 using robust::RunEnding;
 
+::testing::Environment* const allocations_may_fail = ::testing::AddGlobalTestEnvironment(new AllocationsMayFail);
+
 robust::RunOutcome run(const std::vector<std::string>& args, const std::string& cwd) {
-    const robust::ProgramText& program = tamsel_program_text();  // also sets up the environment
+    const robust::ProgramText& program = tamsel_program_text();
     const auto result = test_env::run_tamsel(args, cwd);
     EXPECT_EQ(result.errors, "") << "nothing may reach standard error (sanitizer reports go there)";
     return robust::classify_run(result.output, result.exit_status, result.signal, program);

@@ -23,6 +23,8 @@ using gif_test::Gif;
 using gif_test::random_frame;
 using robust::RunEnding;
 
+::testing::Environment* const allocations_may_fail = ::testing::AddGlobalTestEnvironment(new AllocationsMayFail);
+
 // Two images, the second interlaced with its own table.
 std::vector<uint8_t> sample_gif() {
     Gif gif;
@@ -36,7 +38,7 @@ std::vector<uint8_t> sample_gif() {
 // Converts bytes as IN.GIF in a fresh directory and checks everything the
 // run leaves: output, status, standard error, and the EPS file.
 std::string check_process_run(const std::string& bytes, bool preview) {
-    const robust::ProgramText& program = tamsel_program_text();  // also sets up the environment
+    const robust::ProgramText& program = tamsel_program_text();
     test_env::TempDir dir;
     test_env::write_text(dir.file("in.gif"), bytes);
     std::vector<std::string> args = {"in"};

@@ -4,10 +4,11 @@
 
 const robust::ProgramText& tamsel_program_text() {
     static const robust::ProgramText text = [] {
-        robust::let_allocations_fail_under_asan();
         test_env::TempDir dir;
         return robust::program_text_from(test_env::run_tamsel({}, dir.path()).output,
                                          test_env::run_tamsel({"no-such-file"}, dir.path()).output);
     }();
     return text;
 }
+
+void AllocationsMayFail::SetUp() { robust::let_allocations_fail_under_asan(); }

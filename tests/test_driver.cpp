@@ -285,27 +285,4 @@ TEST(DriverBatch, UnreadableImageDataIsFatalWithoutClosingText) {
     EXPECT_EQ(eps.substr(eps.size() - last.size()), last);
 }
 
-TEST(DriverBatch, OutputThatCannotBeCreatedIsFatal) {
-    struct Case {
-        const char* label;
-        void (*obstruct)(const std::string& eps_path);
-    };
-    const Case cases[] = {
-        {"output is a link into a missing directory",
-         [](const std::string& eps) { fs::create_symlink("no/such/dir/SUN.EPS", eps); }},
-        {"output name is a directory", [](const std::string& eps) { fs::create_directory(eps); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        test_env::TempDir dir;
-        write_small_gif(dir.file("pics/sun.GIF"));
-        write_small_gif(dir.file("next.GIF"));
-        c.obstruct(dir.file("pics/SUN.EPS"));
-        const auto run = test_env::run_tamsel({"pics/sun", "next"}, dir.path());
-        EXPECT_EQ(run.output, banner + "Error creating pics/SUN.EPS\n");
-        EXPECT_EQ(run.exit_status, 1);
-        EXPECT_FALSE(test_env::file_exists(dir.file("NEXT.EPS")));
-    }
-}
-
 }  // namespace

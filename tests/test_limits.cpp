@@ -1,17 +1,18 @@
-// The program at its limits: the largest sizes a GIF can declare, long file
-// names, and output files that cannot be created or written.
+// The program at its limits: the largest sizes a GIF can declare, the
+// longest rows and columns, empty images, long file names, and output files
+// that cannot be created or written.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../fuzz/conversion_check.h"
 #include "../fuzz/eps_checks.h"
-#include "../fuzz/work_files.h"
-#include "eps/eps_internal.h"
 #include "../fuzz/process_outcome.h"
+#include "eps/eps_internal.h"
 #include "support/eps_layout.h"
 #include "support/gif_encoder.h"
 #include "support/program_text.h"
@@ -26,18 +27,19 @@ using robust::RunEnding;
 
 ::testing::Environment* const allocations_may_fail = ::testing::AddGlobalTestEnvironment(new AllocationsMayFail);
 
-robust::RunOutcome run(const std::vector<std::string>& args, const std::string& cwd) {
+// Runs the program and reads how the run ended; raw, when given, gets the
+// run itself.
+robust::RunOutcome run(const std::vector<std::string>& args, const std::string& cwd,
+                       test_env::RunResult* raw = nullptr) {
     const robust::ProgramText& program = tamsel_program_text();
     const auto result = test_env::run_tamsel(args, cwd);
     EXPECT_EQ(result.errors, "") << "nothing may reach standard error (sanitizer reports go there)";
+    if (raw != nullptr) *raw = result;
     return robust::classify_run(result.output, result.exit_status, result.signal, program);
 }
 
 // Black, dark grey, light grey, white.
 const std::vector<gif_test::Rgb> four_greys = {{0, 0, 0}, {90, 90, 90}, {170, 170, 170}, {255, 255, 255}};
-
-// Index of pixel i in the large test images: runs of varying length.
-uint8_t pattern_index(uint32_t i) { return static_cast<uint8_t>((i / 3 + i / 1000) % 4); }
 
 std::vector<uint8_t> huge_gif(uint16_t height, bool end_code) {
     Gif gif;
@@ -56,7 +58,7 @@ std::vector<uint8_t> huge_gif(uint16_t height, bool end_code) {
 
 // Whatever the ending, the file holds only the header and the prolog.
 void expect_only_prolog_left(const std::string& path, bool preview) {
-    EXPECT_EQ(robust::check_unfinished_file(robust::read_bytes(path), preview), "");
+    EXPECT_EQ(robust::check_unfinished_file(test_env::read_text(path), preview), "");
 }
 
 struct HugeCase {
@@ -144,50 +146,109 @@ TEST(Limits, PreviewFitsByItsPackedSizeNearTheLimit) {
         EXPECT_EQ(tiff_preview_fits(c.store.data(), UINT32_MAX - c.room), c.fits) << c.what;
 }
 
-// The grey of each pattern index as it must appear in the PostScript.
-std::string hex_of(uint8_t index) {
-    static const char* const digits[] = {"00", "5A", "AA", "FF"};
-    return digits[index];
+struct EdgeSize {
+    uint16_t width, height;
+    bool preview;
+    uint32_t drawn_width, drawn_height;  // points: 1.25 per pixel with the preview, truncated
+    const char* box;                     // the bounding box: the drawn picture, shifted without the preview
+};
+
+// Each of the prolog's lines that carry a size is there: the picture's
+// width and height, the size it is drawn at and its bounding box.
+void expect_size_lines(std::string_view prolog, const EdgeSize& c) {
+    const auto n = [](uint32_t v) { return std::to_string(v); };
+    const std::string lines[] = {
+        "%%TemplateBox:0 0 " + n(c.width) + " " + n(c.height), std::string("%%BoundingBox:") + c.box,
+        "/width " + n(c.width) + " def",                     "/height " + n(c.height) + " def",
+        "/pixwidth " + n(c.drawn_width) + " def",            "/pixheight " + n(c.drawn_height) + " def",
+    };
+    for (const std::string& line : lines)
+        EXPECT_NE(prolog.find("\r\n" + line + "\r\n"), std::string_view::npos) << "no line " << line;
 }
 
-// 65535 x 1 and 1 x 65535 convert in full, with the preview.
-TEST(Limits, LongestRowAndLongestColumnConvertWithPreview) {
-    for (const auto& [width, height] : std::vector<std::pair<uint16_t, uint16_t>>{{65535, 1}, {1, 65535}}) {
-        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
-        test_env::TempDir dir;
-        Gif gif;
-        gif.global_palette = four_greys;
-        Frame f;
-        f.width = width;
-        f.height = height;
-        for (uint32_t i = 0; i < 65535; ++i) f.pixels.push_back(pattern_index(i));
-        gif.frames = {f};
-        gif_test::write_gif(dir.file("long.gif"), gif);
+std::string describe(const EdgeSize& c) {
+    return std::to_string(c.width) + " x " + std::to_string(c.height) + (c.preview ? " with preview" : " without");
+}
 
-        const auto outcome = run({"long"}, dir.path());
+// 65535 x 1 and 1 x 65535 convert in full: every sample in the PostScript,
+// every pixel in the preview, and the sizes in the prolog.
+TEST(Limits, LongestRowAndLongestColumnConvertInFull) {
+    const EdgeSize cases[] = {
+        {65535, 1, true, 81918, 1, "0 0 81918 1"},
+        {65535, 1, false, 65535, 1, "25 40 65560 41"},
+        {1, 65535, true, 1, 81918, "0 0 1 81918"},
+        {1, 65535, false, 1, 65535, "25 40 26 65575"},
+    };
+    for (const EdgeSize& c : cases) {
+        SCOPED_TRACE(describe(c));
+        test_env::TempDir dir;
+        // Entry i is grey i: a pixel's samples are the hex digits of its index.
+        const auto pixels = gif_test::random_pixels(c.width, c.height, 256, c.width);
+        gif_test::write_gif(dir.file("edge.gif"),
+                            gif_test::make_gif(gif_test::grey_ramp_palette(256), {gif_test::make_frame(c.width, c.height, pixels)}));
+        std::vector<std::string> args = {"edge"};
+        if (!c.preview) args.insert(args.begin(), "/P");
+        const auto outcome = run(args, dir.path());
         ASSERT_EQ(outcome.problem, "");
         ASSERT_EQ(outcome.ending, RunEnding::converted);
-        const std::string eps = robust::read_bytes(dir.file("LONG.EPS"));
-        ASSERT_EQ(robust::check_finished_file(eps, true, width, height), "");
+        const std::string eps = test_env::read_text(dir.file("EDGE.EPS"));
+        ASSERT_EQ(robust::check_finished_file(eps, c.preview, c.width, c.height), "");
 
-        // Pixel i is at 2 i in a row of 65535, or at the start of row i in
-        // a column.
-        const auto sections = eps_layout::split_sections(eps, true);
+        const auto sections = eps_layout::split_sections(eps, c.preview);
         ASSERT_TRUE(sections);
         const auto parts = eps_layout::split_postscript(sections->postscript);
         ASSERT_TRUE(parts);
-        const std::string_view rows = parts->rows;
-        const size_t row_text = 2u * width + 2;
-        const auto preview = tiff_preview::read_preview(sections->tiff, dir.file("preview.tif"));
-        EXPECT_EQ(preview.width, width);
-        EXPECT_EQ(preview.height, height);
-        ASSERT_EQ(preview.rows.size(), height);
-        for (const uint32_t i : {0u, 1u, 2u, 3u, 999u, 1000u, 32767u, 65533u, 65534u}) {
-            const size_t at = width == 1 ? row_text * i : 2 * static_cast<size_t>(i);
-            EXPECT_EQ(rows.substr(at, 2), hex_of(pattern_index(i))) << "pixel " << i;
-            const bool white = width == 1 ? preview.bit(0, i) : preview.bit(i, 0);
-            EXPECT_EQ(white, pattern_index(i) >= 2) << "preview pixel " << i;  // grey 170 and 255 are above 128
+        expect_size_lines(parts->prolog, c);
+        std::string rows;
+        static const char digits[] = "0123456789ABCDEF";
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            rows += {digits[pixels[i] >> 4], digits[pixels[i] & 15]};
+            if ((i + 1) % c.width == 0) rows += "\r\n";
         }
+        EXPECT_TRUE(parts->rows == rows) << "the samples differ from the pixels' levels";
+        if (!c.preview) continue;
+
+        const auto preview = tiff_preview::read_preview(sections->tiff, dir.file("preview.tif"));
+        EXPECT_EQ(preview.width, c.width);
+        EXPECT_EQ(preview.height, c.height);
+        ASSERT_EQ(preview.rows.size(), c.height);
+        size_t wrong = 0;
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const auto x = static_cast<uint32_t>(i % c.width), y = static_cast<uint32_t>(i / c.width);
+            if (preview.bit(x, y) != (pixels[i] > 128) && ++wrong <= 5)
+                ADD_FAILURE() << "preview pixel " << i << " of grey " << int{pixels[i]};
+        }
+        EXPECT_EQ(wrong, 0u) << "wrong preview pixels";
+    }
+}
+
+// An image of width or height 0 has an empty store, which cannot be had:
+// the writer stops after the prolog.
+TEST(Limits, ZeroWidthOrHeightStopsAfterTheProlog) {
+    const EdgeSize cases[] = {
+        {0, 5, true, 0, 6, "0 0 0 6"},
+        {0, 5, false, 0, 5, "25 40 25 45"},
+        {5, 0, true, 6, 0, "0 0 6 0"},
+        {7, 0, false, 7, 0, "25 40 32 40"},
+    };
+    for (const EdgeSize& c : cases) {
+        SCOPED_TRACE(describe(c));
+        test_env::TempDir dir;
+        gif_test::write_gif(dir.file("flat.gif"),
+                            gif_test::make_gif(four_greys, {gif_test::make_frame(c.width, c.height, {})}));
+        std::vector<std::string> args = {"flat"};
+        if (!c.preview) args.insert(args.begin(), "/P");
+        const auto outcome = run(args, dir.path());
+        ASSERT_EQ(outcome.problem, "");
+        EXPECT_EQ(outcome.ending, RunEnding::no_memory);
+        ASSERT_EQ(outcome.progress.size(), 1u);
+        EXPECT_EQ(outcome.progress[0].name, "FLAT.EPS");
+        EXPECT_EQ(outcome.progress[0].preview, c.preview);
+        EXPECT_EQ(outcome.progress[0].width, c.width);
+        EXPECT_EQ(outcome.progress[0].height, c.height);
+        const std::string eps = test_env::read_text(dir.file("FLAT.EPS"));
+        EXPECT_EQ(robust::check_unfinished_file(eps, c.preview), "");
+        expect_size_lines(eps, c);
     }
 }
 
@@ -218,7 +279,7 @@ TEST(Limits, FileNameOfThreeHundredCharactersConverts) {
     const std::string output = path + std::string(name.size(), 'N') + ".EPS";
     ASSERT_EQ(outcome.progress.size(), 1u);
     EXPECT_EQ(outcome.progress[0].name, output);
-    const std::string eps = robust::read_bytes(dir.file(output));
+    const std::string eps = test_env::read_text(dir.file(output));
     EXPECT_EQ(robust::check_finished_file(eps, true, 4, 3), "");
     EXPECT_NE(eps.find("%%Title: " + output + "\r\n"), std::string::npos);
 }
@@ -234,32 +295,54 @@ std::vector<uint8_t> small_gif() {
     return gif_test::encode_gif(gif);
 }
 
-// Output files that cannot be created or written: the program says so,
-// before any progress line for a file it cannot create.
-TEST(Limits, OutputThatCannotBeCreatedOrWritten) {
+// Output files that cannot be created or written end the run with the
+// program's message, after the progress line only for a file it could
+// create; the files named after it are not converted.
+TEST(Limits, OutputThatCannotBeCreatedOrWrittenIsFatal) {
     struct Case {
         const char* what;
-        const char* link_target;  // what PIC.EPS is a symbolic link to
+        const char* link_target;  // what pics/SUN.EPS is a link to; null: a directory of that name
+        uint16_t width, height;
         bool preview;
         RunEnding ending;
     };
-    const std::vector<Case> cases = {
-        {"link into a missing directory", "missing-directory/PIC.EPS", true, RunEnding::create_failed},
-        {"link to /dev/full, preview", "/dev/full", true, RunEnding::write_failed},
-        {"link to /dev/full, /P", "/dev/full", false, RunEnding::write_failed},
+    const Case cases[] = {
+        {"link into a missing directory", "no/such/dir/SUN.EPS", 3, 2, true, RunEnding::create_failed},
+        {"link into a missing directory, /P", "no/such/dir/SUN.EPS", 3, 2, false, RunEnding::create_failed},
+        {"output name is a directory", nullptr, 3, 2, true, RunEnding::create_failed},
+        {"link to /dev/full", "/dev/full", 3, 2, true, RunEnding::write_failed},
+        {"link to /dev/full, /P", "/dev/full", 3, 2, false, RunEnding::write_failed},
+        // A body larger than any stdio buffer: the writes fail before the end.
+        {"link to /dev/full, 300 x 200", "/dev/full", 300, 200, true, RunEnding::write_failed},
+        {"link to /dev/full, 300 x 200, /P", "/dev/full", 300, 200, false, RunEnding::write_failed},
     };
-    for (const auto& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test_env::TempDir dir;
-        gif_test::write_file(dir.file("pic.gif"), small_gif());
-        ASSERT_EQ(::symlink(c.link_target, dir.file("PIC.EPS").c_str()), 0);
-        std::vector<std::string> args = {"pic"};
+        gif_test::write_gif(dir.file("pics/sun.GIF"),
+                            gif_test::make_gif(four_greys, {gif_test::random_frame(c.width, c.height, 4, 2)}));
+        gif_test::write_gif(dir.file("next.GIF"), gif_test::make_gif(four_greys, {gif_test::random_frame(3, 2, 4, 3)}));
+        const std::string eps = dir.file("pics/SUN.EPS");
+        if (c.link_target != nullptr)
+            ASSERT_EQ(::symlink(c.link_target, eps.c_str()), 0);
+        else
+            ASSERT_EQ(::mkdir(eps.c_str(), 0700), 0);
+        std::vector<std::string> args = {"pics/sun", "next"};
         if (!c.preview) args.insert(args.begin(), "/P");
-        const auto outcome = run(args, dir.path());
+        test_env::RunResult raw;
+        const auto outcome = run(args, dir.path(), &raw);
         ASSERT_EQ(outcome.problem, "");
         EXPECT_EQ(outcome.ending, c.ending);
-        EXPECT_EQ(outcome.failed_name, "PIC.EPS");
-        EXPECT_EQ(outcome.progress.size(), c.ending == RunEnding::create_failed ? 0u : 1u);
+        EXPECT_EQ(outcome.failed_name, "pics/SUN.EPS");
+        const bool created = c.ending == RunEnding::write_failed;
+        EXPECT_EQ(outcome.progress.size(), created ? 1u : 0u);
+        const std::string progress = "Writing pics/SUN.EPS " + std::string(c.preview ? "with" : "without") +
+                                     " preview - basic image size: " + std::to_string(c.width) + " x " +
+                                     std::to_string(c.height) + "\n";
+        EXPECT_EQ(raw.output, tamsel_program_text().banner + (created ? progress + "Error writing " : "Error creating ") +
+                                  "pics/SUN.EPS\n");
+        EXPECT_EQ(raw.exit_status, 1);
+        EXPECT_FALSE(test_env::file_exists(dir.file("NEXT.EPS")));
     }
 }
 

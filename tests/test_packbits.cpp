@@ -37,8 +37,9 @@ Bytes encode_row(const Bytes& row, uint32_t& count) {
 // A row written in a compact notation: tokens separated by spaces, each an
 // optional "N*" repeat and then a symbol G, H, J or K, two hex digits for a
 // byte, or D for the next byte of a sequence in which no two neighbours are
-// equal (0x20..0x5F, none of them a symbol). The sequence restarts for every
-// text, so "200*D" in a row and "128*D 72*D" in its output are the same bytes.
+// equal (0x20..0x5F; one of them, 0x55, is also H in the second symbol set,
+// but no row puts a D next to an H). The sequence restarts for every text, so
+// "200*D" in a row and "128*D 72*D" in its output are the same bytes.
 Bytes bytes_from(const std::string& text, const std::map<char, uint8_t>& symbols) {
     Bytes out;
     unsigned distinct = 0;

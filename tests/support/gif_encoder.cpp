@@ -11,7 +11,7 @@ namespace gif_test {
 namespace {
 
 constexpr unsigned kMaxCodes = 4096;  // 12-bit LZW codes
-constexpr unsigned kMaxWidth = 12;
+constexpr unsigned kMaxCodeWidth = 12;  // bits
 
 void put16(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v & 0xFF));
@@ -116,8 +116,8 @@ std::vector<Code> lzw_codes(const std::vector<uint8_t>& indices, int min_code_si
         emit(value);
         if (!dec_first && dec_next < kMaxCodes) {
             ++dec_next;
-            // Early change: once the next free code needs another bit, read wider.
-            if (dec_next == (1u << dec_width) && dec_width < kMaxWidth) ++dec_width;
+            // Once the next free code needs another bit, the decoder reads wider codes.
+            if (dec_next == (1u << dec_width) && dec_width < kMaxCodeWidth) ++dec_width;
         }
         dec_first = false;
         ++since_clear;

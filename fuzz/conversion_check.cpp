@@ -1,3 +1,4 @@
+// The in-process conversion with returning stops, and the model of the writer's stops.
 #include "conversion_check.h"
 
 #include <unistd.h>

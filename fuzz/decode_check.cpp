@@ -1,3 +1,4 @@
+// The decoder run with recording handlers that check each call and digest it.
 #include "decode_check.h"
 
 namespace robust {

@@ -1,3 +1,4 @@
+// The shape checks of a finished or an unfinished EPS file and of the console lines.
 #include "eps_checks.h"
 
 #include <string_view>

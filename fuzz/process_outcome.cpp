@@ -1,3 +1,4 @@
+// Reading a finished run of the program from its output and exit status.
 #include "process_outcome.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Standard output redirected to a file and read back.
 #include "stdout_capture.h"
 
 #include <fcntl.h>

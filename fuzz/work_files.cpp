@@ -1,3 +1,4 @@
+// Whole-file reads and writes, and private scratch directories.
 #include "work_files.h"
 
 #include <unistd.h>

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "../fuzz/eps_checks.h"
-#include "../fuzz/work_files.h"
 #include "../fuzz/process_outcome.h"
 #include "support/gif_encoder.h"
 #include "support/program_text.h"
@@ -52,7 +51,7 @@ std::string check_process_run(const std::string& bytes, bool preview) {
     if (outcome.progress.empty()) return test_env::file_exists(eps_path) ? "a file without a progress line" : "";
     for (const auto& line : outcome.progress)
         if (line.name != "IN.EPS" || line.preview != preview) return "progress line for the wrong file or mode";
-    const std::string eps = robust::read_bytes(eps_path);
+    const std::string eps = test_env::read_text(eps_path);
     switch (outcome.ending) {
         case RunEnding::converted:
         case RunEnding::error_code:  // 3 after whole images: a stray byte where a block begins
@@ -103,7 +102,7 @@ TEST(RobustProcess, CorruptAndTruncatedCorpusFilesEndInDocumentedWays) {
     const auto files = damaged_corpus_files();
     ASSERT_FALSE(files.empty()) << "no corrupt or truncated files listed in the corpus manifest";
     for (size_t i = 0; i < files.size(); ++i)
-        EXPECT_EQ(check_process_run(robust::read_bytes(files[i]), i % 2 == 0), "") << files[i];
+        EXPECT_EQ(check_process_run(test_env::read_text(files[i]), i % 2 == 0), "") << files[i];
 }
 
 // The conversion replay built without sanitizers, beside the harnesses.

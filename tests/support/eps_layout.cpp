@@ -1,3 +1,4 @@
+// Reading the EPS layout back: binary header, sections, prolog end, TIFF directory.
 #include "eps_layout.h"
 
 namespace eps_layout {

@@ -1,3 +1,4 @@
+// The test GIF encoder: LZW codes, sub-blocks, blocks and files, with quirks on request.
 #include "gif_encoder.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Recording decoder handlers and the views of their log.
 #include "support/gif_recorder.h"
 
 #include "support/gif_encoder.h"

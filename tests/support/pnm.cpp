@@ -1,3 +1,4 @@
+// The netpbm reader: concatenated PBM, PGM and PPM images as RGB.
 #include "support/pnm.h"
 
 #include <cctype>

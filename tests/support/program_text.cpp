@@ -1,3 +1,4 @@
+// The program's banner and closing text, learnt by running it; the ASan environment for its runs.
 #include "support/program_text.h"
 
 #include "support/test_env.h"

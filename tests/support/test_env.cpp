@@ -1,3 +1,4 @@
+// Paths, outside tools, scratch directories and child processes for the tests.
 #include "support/test_env.h"
 
 #include <fcntl.h>

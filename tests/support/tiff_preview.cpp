@@ -1,3 +1,4 @@
+// The preview read through libtiff, its messages collected.
 #include "tiff_preview.h"
 
 #include <tiffio.h>

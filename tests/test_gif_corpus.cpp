@@ -12,13 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/corpus_manifest.h"
 #include "support/gif_encoder.h"
 #include "support/gif_recorder.h"
 #include "support/pnm.h"
@@ -30,12 +29,8 @@ using namespace gif_test;
 
 // Every file of the corpus, by its path relative to the corpus folder.
 std::vector<std::string> corpus_files() {
-    std::ifstream manifest(test_env::corpus_dir() + "/MANIFEST.tsv");
     std::vector<std::string> paths;
-    std::string line;
-    std::getline(manifest, line);  // column names
-    while (std::getline(manifest, line))
-        if (!line.empty()) paths.push_back(line.substr(0, line.find('\t')));
+    for (const auto& entry : corpus_manifest::entries()) paths.push_back(entry.path);
     return paths;
 }
 

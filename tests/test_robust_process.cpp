@@ -4,13 +4,12 @@
 // prolog). valgrind checks that no uninitialised byte reaches a file.
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../fuzz/eps_checks.h"
 #include "../fuzz/process_outcome.h"
+#include "support/corpus_manifest.h"
 #include "support/gif_encoder.h"
 #include "support/program_text.h"
 #include "support/test_env.h"
@@ -83,17 +82,8 @@ TEST(RobustProcess, DamagedCopiesEndInDocumentedWays) {
 
 std::vector<std::string> damaged_corpus_files() {
     std::vector<std::string> files;
-    std::ifstream manifest(test_env::corpus_dir() + "/MANIFEST.tsv");
-    std::string line;
-    std::getline(manifest, line);  // column names
-    while (std::getline(manifest, line)) {
-        std::vector<std::string> fields;
-        std::stringstream row(line);
-        std::string field;
-        while (std::getline(row, field, '\t')) fields.push_back(field);
-        if (fields.size() > 4 && (fields[4] == "corrupt" || fields[4] == "truncated"))
-            files.push_back(test_env::corpus_dir() + "/" + fields[0]);
-    }
+    for (const auto& entry : corpus_manifest::entries())
+        if (entry.kind == "corrupt" || entry.kind == "truncated") files.push_back(test_env::corpus_dir() + "/" + entry.path);
     return files;
 }
 

@@ -184,8 +184,8 @@ TEST(Limits, LongestRowAndLongestColumnConvertInFull) {
         test_env::TempDir dir;
         // Entry i is grey i: a pixel's samples are the hex digits of its index.
         const auto pixels = gif_test::random_pixels(c.width, c.height, 256, c.width);
-        gif_test::write_gif(dir.file("edge.gif"),
-                            gif_test::make_gif(gif_test::grey_ramp_palette(256), {gif_test::make_frame(c.width, c.height, pixels)}));
+        const auto frame = gif_test::make_frame(c.width, c.height, pixels);
+        gif_test::write_gif(dir.file("edge.gif"), gif_test::make_gif(gif_test::grey_ramp_palette(256), {frame}));
         std::vector<std::string> args = {"edge"};
         if (!c.preview) args.insert(args.begin(), "/P");
         const auto outcome = run(args, dir.path());

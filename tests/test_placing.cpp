@@ -25,11 +25,7 @@ namespace {
 using gif_test::Gif;
 using gif_test::RgbImage;
 using gif_test::Rgb;
-
-// The grey level tamsel gives a colour: weights 30/59/11, truncated.
-uint8_t grey_of(const Rgb& c) {
-    return static_cast<uint8_t>((30u * c[0] + 59u * c[1] + 11u * c[2]) / 100u);
-}
+using gif_test::grey_of;
 
 struct Sample {
     const char* name;
@@ -299,7 +295,7 @@ TEST_P(Placing, LandsWhereTheProgramPutsIt) {
         REQUIRE_CORPUS();
         std::filesystem::copy_file(test_env::corpus_dir() + "/" + sample.corpus_path, dir.file("PIC.GIF"));
     } else {
-        gif_test::write_file(dir.file("PIC.GIF"), gif_test::encode_gif(sample.make()));
+        gif_test::write_gif(dir.file("PIC.GIF"), sample.make());
     }
     std::vector<std::string> args = {"PIC"};
     if (!preview) args.push_back("/P");

@@ -98,7 +98,7 @@ void expect_same_text(const std::string& actual, const std::string& expected) {
 }
 
 // ---------------------------------------------------------------------------
-// Golden files: written by hand from the line table.
+// Golden files: written by hand, not by tamsel; see golden/README.md.
 
 Gif tiny_gif() { return make_gif(greys({10, 255}), {make_frame(1, 1, {0})}); }
 

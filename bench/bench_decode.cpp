@@ -1,7 +1,13 @@
-// Decoder throughput: gif_decode against giflib's DGifSlurp on the same
-// three files, side by side in one run. Both end with every pixel in
+// Decoder throughput: gif_decode against giflib's DGifSlurp and against
+// Wuffs, side by side in one run, on three synthetic GIFs and on the real
+// GIFs of ../shared/bench-images/. Every decoder ends with every pixel in
 // memory: our line handler copies each line into a full raster, as the EPS
-// writer's does, and DGifSlurp fills its own.
+// writer's does; DGifSlurp and Wuffs fill their own. We and giflib read the
+// file; Wuffs decodes from memory, and its time includes reading the file
+// whole into memory.
+//
+// Exit status 1 when a target is missed, or under CI=true when a peer or
+// the folder of real GIFs is missing.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -17,61 +23,117 @@
 #include "bench_images.h"
 #include "gif/gif.h"
 #include "giflib_peer.h"
+#if TAMSEL_BENCH_WUFFS
+#include "wuffs_peer.h"
+#endif
 
 namespace {
 
-// Our decoder must be at least this many times as fast as giflib.
-constexpr double DECODE_TARGET_RATIO = 1.3;
-constexpr int REPETITIONS = 7;
+// On every file our decoder must be at least this many times as fast as
+// giflib; on the real GIFs at least as fast as Wuffs.
+constexpr double GIFLIB_TARGET_RATIO = 3.0;
+constexpr double WUFFS_TARGET_RATIO = 1.0;
+constexpr int REPETITIONS = 9;
+constexpr double MIN_SECONDS_PER_REPETITION = 0.1;
+
+const char* const REAL_GIF_DIR = TAMSEL_BENCH_IMAGES_DIR;
+const char* const REAL_GIFS[] = {
+    "graphic-blobs",       "graphic-desert",         "graphic-stripes",           "photo-animal-dither",
+    "photo-animal-flat",   "photo-landscape-dither", "photo-landscape-flat",      "photo-landscape-interlaced",
+    "photo-texture-dither", "photo-texture-flat",
+};
 
 struct BenchFile {
+    std::string label;
+    std::string path;
+    bool real = false;  // from the folder of real GIFs: Wuffs is a target
+    uint32_t width = 0, height = 0;
+    size_t bytes = 0;
+    std::vector<uint8_t> pixels;  // as our decoder gives them, to check the peers
+};
+
+struct Synthetic {
     const char* label;
     bench_images::Kind kind;
     uint16_t width, height;
-    std::string path;
-    size_t bytes = 0;
 };
 
-std::vector<BenchFile> bench_files = {
-    {"photo_2048x2048", bench_images::Kind::photo, 2048, 2048, {}},
-    {"flat_2048x2048", bench_images::Kind::flat, 2048, 2048, {}},
-    {"interlaced_4000x3000", bench_images::Kind::interlaced, 4000, 3000, {}},
+constexpr Synthetic SYNTHETIC[] = {
+    {"photo_2048x2048", bench_images::Kind::photo, 2048, 2048},
+    {"flat_2048x2048", bench_images::Kind::flat, 2048, 2048},
+    {"interlaced_4000x3000", bench_images::Kind::interlaced, 4000, 3000},
 };
 
+enum Peer { TAMSEL, GIFLIB, WUFFS, PEERS };
+constexpr const char* PEER_NAME[PEERS] = {"tamsel", "giflib", "wuffs"};
+
+std::vector<BenchFile> bench_files;
 std::vector<uint8_t> raster;
+bool decoder_failed = false;  // a decoder could not read a file, or gave other pixels
 
 void copy_line_to_raster() {
     std::memcpy(raster.data() + static_cast<size_t>(gif_image.row) * gif_image.width, gif_image.line,
                 gif_image.width);
 }
 
-void set_rates(benchmark::State& state, const BenchFile& file) {
-    const auto runs = static_cast<int64_t>(state.iterations());
-    state.SetBytesProcessed(runs * static_cast<int64_t>(file.bytes));
-    state.SetItemsProcessed(runs * file.width * file.height);
+bool running_in_ci() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::strcmp(ci, "true") == 0;
 }
 
-void decode_ours(benchmark::State& state, const BenchFile* file) {
-    raster.assign(static_cast<size_t>(file->width) * file->height, 0);
+// Decodes the file once with our decoder: its size and pixels.
+bool load_reference(BenchFile& file) {
+    raster.clear();
+    gif_set_line_handler(nullptr);
+    if (gif_decode(file.path.c_str()) != GIF_OK) return false;
+    file.width = gif_image.width;
+    file.height = gif_image.height;
+    raster.assign(static_cast<size_t>(file.width) * file.height, 0);
     gif_set_line_handler(copy_line_to_raster);
+    if (gif_decode(file.path.c_str()) != GIF_OK) return false;
+    file.pixels = raster;
+    file.bytes = std::filesystem::file_size(file.path);
+    return true;
+}
+
+// A peer's pixels, or nullptr if it failed.
+const uint8_t* decode_with(Peer peer, const BenchFile& file) {
+    switch (peer) {
+        case TAMSEL:
+            return gif_decode(file.path.c_str()) == GIF_OK ? raster.data() : nullptr;
+        case GIFLIB:
+            return giflib_slurp(file.path.c_str());
+        case WUFFS:
+#if TAMSEL_BENCH_WUFFS
+            return wuffs_read_and_decode(file.path.c_str());
+#endif
+        case PEERS:
+            break;
+    }
+    return nullptr;
+}
+
+void decode(benchmark::State& state, const BenchFile* file, Peer peer) {
+    raster.assign(file->pixels.size(), 0);
+    gif_set_line_handler(copy_line_to_raster);
+    const uint8_t* first = decode_with(peer, *file);
+    if (first == nullptr || std::memcmp(first, file->pixels.data(), file->pixels.size()) != 0) {
+        state.SkipWithError("the decoder failed, or its pixels differ from ours");
+        decoder_failed = true;
+        return;
+    }
     for (auto _ : state) {
-        if (gif_decode(file->path.c_str()) != GIF_OK) state.SkipWithError("gif_decode failed");
-        benchmark::DoNotOptimize(raster.data());
+        const uint8_t* pixels = decode_with(peer, *file);
+        benchmark::DoNotOptimize(pixels);
         benchmark::ClobberMemory();
     }
-    set_rates(state, *file);
+    const auto runs = static_cast<int64_t>(state.iterations());
+    state.SetBytesProcessed(runs * static_cast<int64_t>(file->bytes));
+    state.SetItemsProcessed(runs * static_cast<int64_t>(file->pixels.size()));
 }
 
-void decode_giflib(benchmark::State& state, const BenchFile* file) {
-    for (auto _ : state) {
-        const uint8_t* pixels = giflib_slurp(file->path.c_str());
-        if (pixels == nullptr) {
-            state.SkipWithError("giflib could not read the file");
-            break;
-        }
-        benchmark::DoNotOptimize(pixels);
-    }
-    set_rates(state, *file);
+std::string benchmark_name(const BenchFile& file, Peer peer) {
+    return "decode/" + file.label + "/" + PEER_NAME[peer];
 }
 
 // Keeps the median time of each benchmark for the ratio table.
@@ -88,45 +150,104 @@ public:
     }
 };
 
-bool print_ratio_table(const MedianCollector& results) {
+// One verdict of the table: the ratio and whether it meets its target
+// (always, when the target is for information only).
+const char* verdict(double ratio, double target, bool is_target, bool& all_pass) {
+    if (!is_target) return "info";
+    const bool pass = ratio >= target;
+    all_pass = all_pass && pass;
+    return pass ? "PASS" : "FAIL";
+}
+
+bool print_ratio_table(const MedianCollector& results, bool with_wuffs) {
     bool all_pass = true;
-    std::printf("\nDecoder throughput, medians of %d runs (target: tamsel >= %.1f x giflib)\n", REPETITIONS,
-                DECODE_TARGET_RATIO);
-    std::printf("%-22s %12s %12s %14s %14s %7s  %s\n", "file", "GIF bytes", "pixels", "tamsel Mpx/s",
-                "giflib Mpx/s", "ratio", "result");
+    std::printf("\nDecoder throughput, medians of %d interleaved repetitions\n", REPETITIONS);
+    std::printf("Targets: tamsel >= %.1f x giflib on every file; >= %.1f x Wuffs on the real GIFs\n",
+                GIFLIB_TARGET_RATIO, WUFFS_TARGET_RATIO);
+    std::printf("%-28s %10s %8s %9s %9s %9s %7s %5s %7s %5s\n", "file", "GIF bytes", "Mpx", "tamsel", "giflib",
+                "wuffs", "/giflib", "", "/wuffs", "");
+    std::printf("%-28s %10s %8s %9s %9s %9s\n", "", "", "", "Mpx/s", "Mpx/s", "Mpx/s");
     for (const BenchFile& file : bench_files) {
-        const auto ours = results.median_seconds.find(std::string("decode/") + file.label + "/tamsel");
-        const auto theirs = results.median_seconds.find(std::string("decode/") + file.label + "/giflib");
-        if (ours == results.median_seconds.end() || theirs == results.median_seconds.end()) continue;
-        const double megapixels = file.width * static_cast<double>(file.height) / 1e6;
-        const double ratio = theirs->second / ours->second;
-        const bool pass = ratio >= DECODE_TARGET_RATIO;
-        all_pass = all_pass && pass;
-        std::printf("%-22s %12zu %12.0f %14.1f %14.1f %7.2f  %s\n", file.label, file.bytes, megapixels * 1e6,
-                    megapixels / ours->second, megapixels / theirs->second, ratio, pass ? "PASS" : "FAIL");
+        double seconds[PEERS] = {};
+        bool missing = false;
+        for (int peer = 0; peer < PEERS; ++peer) {
+            const auto found = results.median_seconds.find(benchmark_name(file, static_cast<Peer>(peer)));
+            if (found != results.median_seconds.end()) seconds[peer] = found->second;
+            else if (peer != WUFFS || with_wuffs) missing = true;
+        }
+        if (missing) {
+            std::printf("%-28s not measured\n", file.label.c_str());
+            continue;
+        }
+        const double megapixels = static_cast<double>(file.pixels.size()) / 1e6;
+        const double over_giflib = seconds[GIFLIB] / seconds[TAMSEL];
+        std::printf("%-28s %10zu %8.2f %9.0f %9.0f ", file.label.c_str(), file.bytes, megapixels,
+                    megapixels / seconds[TAMSEL], megapixels / seconds[GIFLIB]);
+        if (with_wuffs) std::printf("%9.0f ", megapixels / seconds[WUFFS]);
+        else std::printf("%9s ", "-");
+        std::printf("%7.2f %5s ", over_giflib, verdict(over_giflib, GIFLIB_TARGET_RATIO, true, all_pass));
+        if (with_wuffs) {
+            const double over_wuffs = seconds[WUFFS] / seconds[TAMSEL];
+            std::printf("%7.2f %5s\n", over_wuffs, verdict(over_wuffs, WUFFS_TARGET_RATIO, file.real, all_pass));
+        } else {
+            std::printf("%7s %5s\n", "-", "-");
+        }
     }
     return all_pass;
+}
+
+void register_benchmarks(bool with_wuffs) {
+    for (const BenchFile& file : bench_files)
+        for (int peer = 0; peer < PEERS; ++peer) {
+            if (peer == WUFFS && !with_wuffs) continue;
+            benchmark::RegisterBenchmark(benchmark_name(file, static_cast<Peer>(peer)).c_str(), decode, &file,
+                                         static_cast<Peer>(peer))
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(MIN_SECONDS_PER_REPETITION)
+                ->Repetitions(REPETITIONS)
+                ->ReportAggregatesOnly(true);
+        }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    bool setup_ok = true;
+    const bool with_wuffs = TAMSEL_BENCH_WUFFS != 0;
+    if (!with_wuffs) {
+        std::printf("Wuffs peer skipped: no %s when this was built\n", TAMSEL_BENCH_WUFFS_SOURCE);
+        setup_ok = !running_in_ci();
+    }
+
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("tamsel-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    for (BenchFile& file : bench_files) {
-        file.path = (dir / (std::string(file.label) + ".gif")).string();
-        bench_images::write_gif(file.path, file.kind, file.width, file.height);
-        file.bytes = std::filesystem::file_size(file.path);
-        benchmark::RegisterBenchmark((std::string("decode/") + file.label + "/tamsel").c_str(), decode_ours, &file)
-            ->Unit(benchmark::kMillisecond)
-            ->Repetitions(REPETITIONS)
-            ->ReportAggregatesOnly(true);
-        benchmark::RegisterBenchmark((std::string("decode/") + file.label + "/giflib").c_str(), decode_giflib, &file)
-            ->Unit(benchmark::kMillisecond)
-            ->Repetitions(REPETITIONS)
-            ->ReportAggregatesOnly(true);
+    for (const Synthetic& synthetic : SYNTHETIC) {
+        BenchFile file;
+        file.label = synthetic.label;
+        file.path = (dir / (file.label + ".gif")).string();
+        bench_images::write_gif(file.path, synthetic.kind, synthetic.width, synthetic.height);
+        bench_files.push_back(std::move(file));
     }
+    if (std::filesystem::is_directory(REAL_GIF_DIR)) {
+        for (const char* name : REAL_GIFS) {
+            BenchFile file;
+            file.label = name;
+            file.path = std::string(REAL_GIF_DIR) + "/" + name + ".gif";
+            file.real = true;
+            bench_files.push_back(std::move(file));
+        }
+    } else {
+        std::printf("Real GIFs skipped: no folder %s\n", REAL_GIF_DIR);
+        setup_ok = setup_ok && !running_in_ci();
+    }
+    for (BenchFile& file : bench_files)
+        if (!load_reference(file)) {
+            std::printf("%s: gif_decode cannot read %s\n", file.label.c_str(), file.path.c_str());
+            std::filesystem::remove_all(dir);
+            return 1;
+        }
+    register_benchmarks(with_wuffs);
 
     // Interleave the repetitions of all benchmarks, so a noisy moment on a
     // shared machine does not fall on one side only.
@@ -140,7 +261,8 @@ int main(int argc, char** argv) {
     MedianCollector results;
     benchmark::RunSpecifiedBenchmarks(&results);
     benchmark::Shutdown();
-    print_ratio_table(results);
+    const bool targets_met = print_ratio_table(results, with_wuffs) && !decoder_failed;
     std::filesystem::remove_all(dir);
-    return 0;
+    if (!setup_ok) std::printf("A peer or the real GIFs are missing, and CI=true: failing\n");
+    return targets_met && setup_ok ? 0 : 1;
 }

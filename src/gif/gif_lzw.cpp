@@ -1,5 +1,14 @@
 // LZW decompression of GIF image data and the scan-line stage that turns
 // the pixels into lines in display order.
+//
+// The pixels are decoded into a history window rather than straight into
+// the line. Every table entry's string is a run of pixels already decoded:
+// the previous code's string followed by the first pixel of the code after
+// it. So an entry records where that run lies in the window, and a code's
+// string is one block copy from there, however long it is. Whole lines are
+// handed out from the window. When the window is full its tail moves to the
+// front; an entry whose run moved out is spelled along its prefix chain
+// instead, once, and from then on copied from its new place.
 
 #include <bit>
 #include <cstring>
@@ -12,10 +21,29 @@ constexpr uint32_t LZW_MAX_CODE_BITS = 12;
 constexpr uint32_t LZW_TABLE_SIZE = 1u << LZW_MAX_CODE_BITS;
 constexpr int LZW_MIN_ROOT_BITS = 2;
 constexpr int LZW_MAX_ROOT_BITS = 8;
+constexpr uint32_t LZW_MAX_ROOTS = 1u << LZW_MAX_ROOT_BITS;
 // A code_limit next_code never reaches: codes stop growing at 12 bits.
 constexpr uint32_t LZW_NEVER_GROWS = 2 * LZW_TABLE_SIZE;
 // Bits the decoder's bit buffer holds.
 constexpr uint32_t LZW_BIT_BUFFER_BITS = 64;
+// The longest string a table of LZW_TABLE_SIZE entries can define.
+constexpr uint32_t LZW_MAX_STRING = LZW_TABLE_SIZE;
+
+// The window: the roots' one-character strings, then the decoded pixels.
+// Copies move LZW_COPY_CHUNK bytes at a time and may write that many past
+// a string's end (the next string overwrites them), hence the slack at the
+// end. When the output reaches WINDOW_SLIDE_AT, the last WINDOW_KEEP bytes
+// move to the front: they hold the line being assembled (at most
+// GIF_MAX_WIDTH pixels) and the most recent strings.
+constexpr uint32_t LZW_COPY_CHUNK = 16;
+constexpr uint32_t WINDOW_START = LZW_MAX_ROOTS;
+constexpr uint32_t WINDOW_KEEP = 1u << 16;
+constexpr uint32_t WINDOW_SLIDE_AT = WINDOW_START + (1u << 18);
+constexpr uint32_t WINDOW_SIZE = WINDOW_SLIDE_AT + LZW_MAX_STRING + LZW_COPY_CHUNK;
+static_assert(WINDOW_KEEP > GIF_MAX_WIDTH && WINDOW_KEEP >= LZW_MAX_STRING);
+static_assert(WINDOW_SLIDE_AT - WINDOW_KEEP >= WINDOW_START);
+// The place of an entry whose run has left the window.
+constexpr uint32_t LZW_GONE = 0xFFFFFFFF;
 
 // GIF interlaced passes: every 8th row from 0, every 8th from 4, every 4th
 // from 2, every 2nd from 1. The fifth entry is where the row rests after
@@ -25,18 +53,19 @@ constexpr uint32_t interlace_step[5] = {8, 8, 4, 2, 0};
 constexpr int INTERLACE_LAST_PASS = 4;
 
 // The code table, one array per field. The string of a code is the
-// string of its prefix followed by its last character; the first character
-// and the length are kept so that adding an entry needs no walk along the
-// chain. Codes from clear_code + 2 up to next_code - 1 are defined; roots
-// are their own one-character strings. The last slot is the spare that a
-// full table writes into.
+// string of its prefix followed by its last character, and it lies in the
+// window at place, unless place is LZW_GONE. Codes from clear_code + 2 up
+// to next_code - 1 are defined; roots are their own one-character strings,
+// kept at the window's start. The last slot is the spare that a full table
+// writes into.
 struct LzwDecoder {
     int interlace_pass;
-    uint8_t string_stack[LZW_TABLE_SIZE];
-    uint16_t prefix[LZW_TABLE_SIZE + 1];
+    uint8_t string_stack[LZW_MAX_STRING];
+    uint32_t place[LZW_TABLE_SIZE + 1];
     uint16_t length[LZW_TABLE_SIZE + 1];
-    uint8_t first_char[LZW_TABLE_SIZE + 1];
+    uint16_t prefix[LZW_TABLE_SIZE + 1];
     uint8_t last_char[LZW_TABLE_SIZE + 1];
+    uint8_t window[WINDOW_SIZE];
 };
 
 LzwDecoder lzw;
@@ -81,21 +110,19 @@ inline void lzw_take_buffered(LzwBits& bits) {
 
 // The next data byte when none is buffered in the current sub-block: opens
 // sub-blocks and refills the buffer as needed. A terminator or the end of
-// the file before the end code means the data cannot be read; then it
-// reports the failure and returns false.
+// the file before the end code means the data cannot be read: then it
+// returns false, and the caller reports the failure.
 bool lzw_fetch_byte(LzwBits& bits) {
     if (gif_input.block_left == 0) {
         gif_input.block_left = gif_read_byte();
         if (gif_input.block_left <= 0) {
             gif_input.block_left = 0;
-            gif_fail_data();
             return false;
         }
     }
     const int byte = gif_read_byte();
     if (byte < 0) {
         gif_input.block_left = 0;
-        gif_fail_data();
         return false;
     }
     --gif_input.block_left;
@@ -107,20 +134,39 @@ bool lzw_fetch_byte(LzwBits& bits) {
 // Makes at least code_size bits available. Bytes are read from the file
 // only when their bits are needed, so nothing is read past the byte that
 // holds the end code; buffered bytes of the same sub-block are taken early.
-// The column of out is published first, as on_error may look at it.
-inline bool lzw_need_bits(LzwBits& bits, uint32_t code_size, const uint8_t* out) {
+inline bool lzw_need_bits(LzwBits& bits, uint32_t code_size) {
     if (bits.count >= code_size) return true;
     lzw_take_buffered(bits);
     if (bits.count >= code_size) return true;
-    gif_image.column = static_cast<uint32_t>(out - gif_image.line);
     do {
         if (!lzw_fetch_byte(bits)) return false;
     } while (bits.count < code_size);
     return true;
 }
 
-void lzw_fail_at(const uint8_t* out) {
-    gif_image.column = static_cast<uint32_t>(out - gif_image.line);
+// Where the output stands in the window, and where the line being
+// assembled ends there.
+struct LzwOutput {
+    uint32_t at;        // next free byte of the window
+    uint32_t line_end;  // where the current line is complete
+    uint32_t limit;     // the nearer of line_end and WINDOW_SLIDE_AT
+    uint32_t width;     // 0 when lines are not stored
+};
+
+// The pixels of the line being assembled go into gif_image.line, and the
+// column with them, as the handlers see the line between calls.
+void lzw_publish_partial_line(const LzwOutput& output) {
+    if (output.width == 0) {
+        gif_image.column = 0;
+        return;
+    }
+    const uint32_t column = output.width - (output.line_end - output.at);
+    std::memcpy(gif_image.line, lzw.window + output.line_end - output.width, column);
+    gif_image.column = column;
+}
+
+void lzw_fail_at(const LzwOutput& output) {
+    lzw_publish_partial_line(output);
     gif_fail_data();
 }
 
@@ -139,29 +185,67 @@ void scan_line_complete() {
     }
 }
 
-// A string longer than the rest of the line: spelled out on the stack, then
-// copied line by line.
-void lzw_emit_long_string(uint32_t k, uint32_t& column) {
-    uint32_t count = lzw.length[k];
-    uint32_t code = k;
-    for (uint32_t i = count; i > 0; --i) {
-        lzw.string_stack[i - 1] = lzw.last_char[code];
-        code = lzw.prefix[code];
+// Moves the last WINDOW_KEEP bytes to the front of the window. Entries
+// whose runs leave it are marked gone; the others move with their bytes.
+// Roots go back to their own characters at the window's start.
+void lzw_slide_window(LzwOutput& output, uint32_t& previous_place, uint32_t clear_code) {
+    const uint32_t keep_from = output.at - WINDOW_KEEP;
+    const uint32_t shift = keep_from - WINDOW_START;
+    std::memmove(lzw.window + WINDOW_START, lzw.window + keep_from, WINDOW_KEEP);
+    for (uint32_t code = 0; code < clear_code; ++code) lzw.place[code] = code;
+    for (uint32_t code = clear_code; code <= LZW_TABLE_SIZE; ++code) {
+        const uint32_t place = lzw.place[code];
+        lzw.place[code] = place != LZW_GONE && place >= keep_from ? place - shift : LZW_GONE;
     }
-    const uint8_t* in = lzw.string_stack;
-    const uint32_t width = gif_image.width;
-    while (count > 0) {
-        const uint32_t room = width - column;
-        const uint32_t part = count < room ? count : room;
-        std::memcpy(gif_image.line + column, in, part);
-        in += part;
-        count -= part;
-        column += part;
-        if (column == width) {
+    output.at -= shift;
+    previous_place -= shift;
+    if (output.width != 0) output.line_end -= shift;
+}
+
+// Hands out every line the output has completed, then slides the window
+// if it is full.
+void lzw_reach_limit(LzwOutput& output, uint32_t& previous_place, uint32_t clear_code) {
+    if (output.width != 0) {
+        while (output.line_end <= output.at) {
+            std::memcpy(gif_image.line, lzw.window + output.line_end - output.width, output.width);
             scan_line_complete();
-            column = 0;
+            output.line_end += output.width;
         }
     }
+    if (output.at >= WINDOW_SLIDE_AT) lzw_slide_window(output, previous_place, clear_code);
+    output.limit = output.width != 0 && output.line_end < WINDOW_SLIDE_AT ? output.line_end : WINDOW_SLIDE_AT;
+}
+
+// Copies a string whose run is in the window to the output. Chunks are
+// loaded before they are stored, so a source that ends within
+// LZW_COPY_CHUNK bytes before the output is read whole; a longer string's
+// run ends at the output at the latest, or, for the code just defined, one
+// character after it, which the first chunk has already written.
+inline void lzw_copy_string(uint8_t* to, const uint8_t* from, uint32_t length) {
+    uint8_t chunk[LZW_COPY_CHUNK];
+    std::memcpy(chunk, from, LZW_COPY_CHUNK);
+    std::memcpy(to, chunk, LZW_COPY_CHUNK);
+    if (length <= LZW_COPY_CHUNK) return;
+    for (uint32_t done = LZW_COPY_CHUNK; done < length; done += LZW_COPY_CHUNK) {
+        std::memcpy(chunk, from + done, LZW_COPY_CHUNK);
+        std::memcpy(to + done, chunk, LZW_COPY_CHUNK);
+    }
+}
+
+// A string whose run has left the window: its characters are gathered
+// along the prefix chain up to an entry still in the window, which is
+// copied. Each entry walked is a prefix of this string, so it now lies at
+// the output too.
+void lzw_spell_string(uint32_t code, uint32_t at) {
+    const uint32_t length = lzw.length[code];
+    uint32_t known = length;
+    while (lzw.place[code] == LZW_GONE) {
+        lzw.place[code] = at;
+        lzw.string_stack[--known] = lzw.last_char[code];
+        code = lzw.prefix[code];
+    }
+    lzw_copy_string(lzw.window + at, lzw.window + lzw.place[code], known);
+    std::memcpy(lzw.window + at + known, lzw.string_stack + known, length - known);
 }
 
 }  // namespace
@@ -180,19 +264,21 @@ void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
     const uint32_t clear_code = 1u << root_bits;
     const uint32_t end_code = clear_code + 1;
     for (uint32_t code = 0; code < clear_code; ++code) {
-        lzw.prefix[code] = static_cast<uint16_t>(code);
+        lzw.place[code] = code;
         lzw.length[code] = 1;
-        lzw.first_char[code] = static_cast<uint8_t>(code);
+        lzw.prefix[code] = static_cast<uint16_t>(code);
         lzw.last_char[code] = static_cast<uint8_t>(code);
+        lzw.window[code] = static_cast<uint8_t>(code);
     }
     lzw.interlace_pass = 0;
 
-    // Width or height 0: decode, store nothing. Then no string fits a line.
-    const bool discard = gif_image.width == 0 || gif_image.height == 0;
-    const uint32_t width = discard ? 0 : gif_image.width;
-    uint8_t* const line = gif_image.line;
-    uint8_t* out = line;  // where the next character goes
-    uint32_t room = width;  // characters the line still takes
+    // Width or height 0: decode, store nothing.
+    LzwOutput output;
+    output.width = gif_image.width == 0 || gif_image.height == 0 ? 0 : gif_image.width;
+    output.at = WINDOW_START;
+    output.line_end = WINDOW_START + output.width;
+    output.limit = output.width != 0 ? output.line_end : WINDOW_SLIDE_AT;
+    uint8_t* const window = lzw.window;
 
     // After a clear code next_code stands at end_code, one below the first
     // free code. The first code then "defines" the end code's unused slot,
@@ -203,17 +289,22 @@ void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
     uint32_t code_limit = clear_code * 2;  // when next_code reaches it, codes grow a bit
     uint32_t next_code = end_code;
     uint32_t old_code = 0;  // any defined code: the first entry is a dummy
+    uint32_t previous_place = 0;  // where the old code's string was just written
+    uint32_t previous_length = 1;
     LzwBits bits{0, 0};
 
     for (;;) {
-        if (!lzw_need_bits(bits, code_size, out)) return;
+        if (!lzw_need_bits(bits, code_size)) {
+            lzw_fail_at(output);
+            return;
+        }
         const auto code = static_cast<uint32_t>(bits.buffer) & code_mask;
         bits.buffer >>= code_size;
         bits.count -= code_size;
 
         if (code - clear_code <= end_code - clear_code) {
             if (code == end_code) {
-                gif_image.column = static_cast<uint32_t>(out - line);
+                lzw_publish_partial_line(output);
                 gif_skip_data_blocks();
                 return;
             }
@@ -226,19 +317,35 @@ void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
         // One test for both corrupt cases: a code not yet defined, and any
         // code but a root straight after a clear (next_code is end_code then).
         if (code > next_code) {
-            lzw_fail_at(out);
+            lzw_fail_at(output);
             return;
         }
         // The new entry is the old string plus the first character of this
-        // code's string; a code equal to next_code is that very entry, so
-        // its first character is the old string's. A full table takes no
-        // entries until the next clear code (GIF89a deferred clear): they
-        // go to the spare slot past its end.
-        const uint8_t old_first = lzw.first_char[old_code];
+        // code's string, which is the run just written and the character
+        // this code writes next to it. A code equal to next_code is that
+        // very entry. A full table takes no entries until the next clear
+        // code (GIF89a deferred clear): they go to the spare slot past its
+        // end.
+        const bool is_new_entry = code == next_code;
+        lzw.place[next_code] = previous_place;
+        lzw.length[next_code] = static_cast<uint16_t>(previous_length + 1);
         lzw.prefix[next_code] = static_cast<uint16_t>(old_code);
-        lzw.length[next_code] = static_cast<uint16_t>(lzw.length[old_code] + 1);
-        lzw.first_char[next_code] = old_first;
-        lzw.last_char[next_code] = code == next_code ? old_first : lzw.first_char[code];
+
+        const uint32_t place = lzw.place[code];
+        const uint32_t length = lzw.length[code];
+        uint8_t* const to = window + output.at;
+        if (place != LZW_GONE) [[likely]] {
+            lzw_copy_string(to, window + place, length);
+        } else {
+            lzw_spell_string(code, output.at);
+        }
+        // Its last character, in the entry itself only if it is new: the
+        // copy read it before it was written.
+        const uint8_t first = to[0];
+        lzw.last_char[next_code] = first;
+        if (is_new_entry) to[length - 1] = first;
+        lzw.place[code] = output.at;  // the freshest copy stays longest
+
         if (next_code < LZW_TABLE_SIZE) ++next_code;
         if (next_code == code_limit) {
             ++code_size;
@@ -246,34 +353,9 @@ void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
             code_limit = code_size < LZW_MAX_CODE_BITS ? code_limit * 2 : LZW_NEVER_GROWS;
         }
         old_code = code;
-
-        // A string that fits the rest of the line is written straight into
-        // place. Its two ends are in the entry, so the strings of one and
-        // two characters, most of a photograph's, need no walk and no
-        // loop; longer ones walk the chain for the characters between.
-        const uint32_t length = lzw.length[code];
-        if (length <= room) {
-            out[0] = lzw.first_char[code];
-            out[length - 1] = lzw.last_char[code];
-            if (length > 2) {
-                uint32_t walk = lzw.prefix[code];
-                for (uint32_t i = length - 2; i > 0; --i) {
-                    out[i] = lzw.last_char[walk];
-                    walk = lzw.prefix[walk];
-                }
-            }
-            out += length;
-            room -= length;
-            if (room == 0) {
-                scan_line_complete();
-                out = line;
-                room = width;
-            }
-        } else if (!discard) {
-            auto column = static_cast<uint32_t>(out - line);
-            lzw_emit_long_string(code, column);
-            out = line + column;
-            room = width - column;
-        }
+        previous_place = output.at;
+        previous_length = length;
+        output.at += length;
+        if (output.at >= output.limit) lzw_reach_limit(output, previous_place, clear_code);
     }
 }

@@ -54,8 +54,9 @@ constexpr int INTERLACE_LAST_PASS = 4;
 
 // The code table, one array per field. The string of a code is the
 // string of its prefix followed by its last character, and it lies in the
-// window at place, unless place is LZW_GONE. Codes from clear_code + 2 up
-// to next_code - 1 are defined; roots are their own one-character strings,
+// window at place, unless place is LZW_GONE; the last character is noted
+// only when the run leaves the window. Codes from clear_code + 2 up to
+// next_code - 1 are defined; roots are their own one-character strings,
 // kept at the window's start. The last slot is the spare that a full table
 // writes into.
 struct LzwDecoder {
@@ -155,7 +156,7 @@ struct LzwOutput {
 
 // The pixels of the line being assembled go into gif_image.line, and the
 // column with them, as the handlers see the line between calls.
-void lzw_publish_partial_line(const LzwOutput& output) {
+void lzw_publish_partial_line(LzwOutput output) {
     if (output.width == 0) {
         gif_image.column = 0;
         return;
@@ -165,7 +166,7 @@ void lzw_publish_partial_line(const LzwOutput& output) {
     gif_image.column = column;
 }
 
-void lzw_fail_at(const LzwOutput& output) {
+void lzw_fail_at(LzwOutput output) {
     lzw_publish_partial_line(output);
     gif_fail_data();
 }
@@ -185,26 +186,34 @@ void scan_line_complete() {
     }
 }
 
-// Moves the last WINDOW_KEEP bytes to the front of the window. Entries
-// whose runs leave it are marked gone; the others move with their bytes.
-// Roots go back to their own characters at the window's start.
-void lzw_slide_window(LzwOutput& output, uint32_t& previous_place, uint32_t clear_code) {
+// Moves the last WINDOW_KEEP bytes to the front of the window. Defined
+// entries whose runs leave it note their last character and are marked
+// gone; the others move with their bytes. Roots go back to their own
+// characters at the window's start. Slots not defined now are defined
+// anew before any code can use them.
+void lzw_slide_window(LzwOutput& output, uint32_t clear_code, uint32_t next_code) {
     const uint32_t keep_from = output.at - WINDOW_KEEP;
     const uint32_t shift = keep_from - WINDOW_START;
-    std::memmove(lzw.window + WINDOW_START, lzw.window + keep_from, WINDOW_KEEP);
-    for (uint32_t code = 0; code < clear_code; ++code) lzw.place[code] = code;
-    for (uint32_t code = clear_code; code <= LZW_TABLE_SIZE; ++code) {
+    for (uint32_t code = clear_code + 2; code < next_code; ++code) {
         const uint32_t place = lzw.place[code];
-        lzw.place[code] = place != LZW_GONE && place >= keep_from ? place - shift : LZW_GONE;
+        if (place == LZW_GONE) continue;
+        if (place >= keep_from) {
+            lzw.place[code] = place - shift;
+        } else {
+            lzw.last_char[code] = lzw.window[place + lzw.length[code] - 1];
+            lzw.place[code] = LZW_GONE;
+        }
     }
+    for (uint32_t code = 0; code < clear_code; ++code) lzw.place[code] = code;
+    std::memmove(lzw.window + WINDOW_START, lzw.window + keep_from, WINDOW_KEEP);
     output.at -= shift;
-    previous_place -= shift;
     if (output.width != 0) output.line_end -= shift;
 }
 
 // Hands out every line the output has completed, then slides the window
-// if it is full.
-void lzw_reach_limit(LzwOutput& output, uint32_t& previous_place, uint32_t clear_code) {
+// if it is full. Takes and gives the output by value, so that the decode
+// loop keeps it in registers.
+LzwOutput lzw_reach_limit(LzwOutput output, uint32_t clear_code, uint32_t next_code) {
     if (output.width != 0) {
         while (output.line_end <= output.at) {
             std::memcpy(gif_image.line, lzw.window + output.line_end - output.width, output.width);
@@ -212,8 +221,9 @@ void lzw_reach_limit(LzwOutput& output, uint32_t& previous_place, uint32_t clear
             output.line_end += output.width;
         }
     }
-    if (output.at >= WINDOW_SLIDE_AT) lzw_slide_window(output, previous_place, clear_code);
+    if (output.at >= WINDOW_SLIDE_AT) lzw_slide_window(output, clear_code, next_code);
     output.limit = output.width != 0 && output.line_end < WINDOW_SLIDE_AT ? output.line_end : WINDOW_SLIDE_AT;
+    return output;
 }
 
 // Copies a string whose run is in the window to the output. Chunks are
@@ -221,15 +231,17 @@ void lzw_reach_limit(LzwOutput& output, uint32_t& previous_place, uint32_t clear
 // LZW_COPY_CHUNK bytes before the output is read whole; a longer string's
 // run ends at the output at the latest, or, for the code just defined, one
 // character after it, which the first chunk has already written.
-inline void lzw_copy_string(uint8_t* to, const uint8_t* from, uint32_t length) {
+// Returns the string's first character.
+inline uint8_t lzw_copy_string(uint8_t* to, const uint8_t* from, uint32_t length) {
     uint8_t chunk[LZW_COPY_CHUNK];
     std::memcpy(chunk, from, LZW_COPY_CHUNK);
     std::memcpy(to, chunk, LZW_COPY_CHUNK);
-    if (length <= LZW_COPY_CHUNK) return;
+    const uint8_t first = chunk[0];
     for (uint32_t done = LZW_COPY_CHUNK; done < length; done += LZW_COPY_CHUNK) {
         std::memcpy(chunk, from + done, LZW_COPY_CHUNK);
         std::memcpy(to + done, chunk, LZW_COPY_CHUNK);
     }
+    return first;
 }
 
 // A string whose run has left the window: its characters are gathered
@@ -289,8 +301,7 @@ void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
     uint32_t code_limit = clear_code * 2;  // when next_code reaches it, codes grow a bit
     uint32_t next_code = end_code;
     uint32_t old_code = 0;  // any defined code: the first entry is a dummy
-    uint32_t previous_place = 0;  // where the old code's string was just written
-    uint32_t previous_length = 1;
+    uint32_t previous_length = 1;  // of the old code's string, just before the output
     LzwBits bits{0, 0};
 
     for (;;) {
@@ -327,24 +338,23 @@ void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
         // code (GIF89a deferred clear): they go to the spare slot past its
         // end.
         const bool is_new_entry = code == next_code;
-        lzw.place[next_code] = previous_place;
+        lzw.place[next_code] = output.at - previous_length;
         lzw.length[next_code] = static_cast<uint16_t>(previous_length + 1);
         lzw.prefix[next_code] = static_cast<uint16_t>(old_code);
 
         const uint32_t place = lzw.place[code];
         const uint32_t length = lzw.length[code];
         uint8_t* const to = window + output.at;
+        uint8_t first;
         if (place != LZW_GONE) [[likely]] {
-            lzw_copy_string(to, window + place, length);
+            first = lzw_copy_string(to, window + place, length);
         } else {
             lzw_spell_string(code, output.at);
+            first = to[0];
         }
-        // Its last character, in the entry itself only if it is new: the
-        // copy read it before it was written.
-        const uint8_t first = to[0];
-        lzw.last_char[next_code] = first;
+        // The new entry's last character. In the entry itself the copy
+        // read it before it was written.
         if (is_new_entry) to[length - 1] = first;
-        lzw.place[code] = output.at;  // the freshest copy stays longest
 
         if (next_code < LZW_TABLE_SIZE) ++next_code;
         if (next_code == code_limit) {
@@ -353,9 +363,8 @@ void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
             code_limit = code_size < LZW_MAX_CODE_BITS ? code_limit * 2 : LZW_NEVER_GROWS;
         }
         old_code = code;
-        previous_place = output.at;
         previous_length = length;
         output.at += length;
-        if (output.at >= output.limit) lzw_reach_limit(output, previous_place, clear_code);
+        if (output.at >= output.limit) output = lzw_reach_limit(output, clear_code, next_code);
     }
 }

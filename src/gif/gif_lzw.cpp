@@ -22,8 +22,6 @@ constexpr uint32_t LZW_TABLE_SIZE = 1u << LZW_MAX_CODE_BITS;
 constexpr int LZW_MIN_ROOT_BITS = 2;
 constexpr int LZW_MAX_ROOT_BITS = 8;
 constexpr uint32_t LZW_MAX_ROOTS = 1u << LZW_MAX_ROOT_BITS;
-// A code_limit next_code never reaches: codes stop growing at 12 bits.
-constexpr uint32_t LZW_NEVER_GROWS = 2 * LZW_TABLE_SIZE;
 // Bits the decoder's bit buffer holds.
 constexpr uint32_t LZW_BIT_BUFFER_BITS = 64;
 // The longest string a table of LZW_TABLE_SIZE entries can define.
@@ -298,7 +296,7 @@ void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
     // code > next_code test refuses everything but a root.
     uint32_t code_size = root_bits + 1;
     uint32_t code_mask = (1u << code_size) - 1;
-    uint32_t code_limit = clear_code * 2;  // when next_code reaches it, codes grow a bit
+    uint32_t code_limit = clear_code * 2;  // when next_code reaches it, codes grow
     uint32_t next_code = end_code;
     uint32_t old_code = 0;  // any defined code: the first entry is a dummy
     uint32_t previous_length = 1;  // of the old code's string, just before the output
@@ -356,11 +354,18 @@ void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
         // read it before it was written.
         if (is_new_entry) to[length - 1] = first;
 
-        if (next_code < LZW_TABLE_SIZE) ++next_code;
-        if (next_code == code_limit) {
-            ++code_size;
-            code_mask = (1u << code_size) - 1;
-            code_limit = code_size < LZW_MAX_CODE_BITS ? code_limit * 2 : LZW_NEVER_GROWS;
+        // At code_limit codes grow a bit; at 12 bits the limit is the
+        // table's end, and from then on one past the spare slot, which
+        // next_code goes back to.
+        if (++next_code == code_limit) [[unlikely]] {
+            if (code_size < LZW_MAX_CODE_BITS) {
+                ++code_size;
+                code_mask = (1u << code_size) - 1;
+                code_limit *= 2;
+            } else {
+                next_code = LZW_TABLE_SIZE;
+                code_limit = LZW_TABLE_SIZE + 1;
+            }
         }
         old_code = code;
         previous_length = length;

@@ -139,6 +139,34 @@ TEST(GifRoundTrip, FullTableWithoutClearDecodesInFull) {
     }
 }
 
+// A table filled early and never cleared, in an image of several hundred
+// thousand pixels: late codes stand for strings decoded long before, far
+// more pixels back than any decoder keeps at hand, and the lines may be as
+// wide as a descriptor allows.
+TEST(GifRoundTrip, StringsDecodedLongBeforeTheirLastUse) {
+    struct Case {
+        uint16_t width, height;
+        int min_code_size;
+        bool smooth, interlaced;
+    };
+    const Case cases[] = {
+        {600, 1000, 2, false, false},
+        {600, 1000, 8, false, true},
+        {1000, 900, 4, true, false},
+        {65535, 9, 8, false, false},
+        {7, 65535, 3, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", mcs " +
+                     std::to_string(c.min_code_size) + (c.smooth ? ", smooth" : ", noise") +
+                     (c.interlaced ? ", interlaced" : ""));
+        Gif gif = one_frame(c.width, c.height, c.min_code_size, c.width + c.height, c.smooth);
+        gif.frames[0].interlaced = c.interlaced;
+        gif.frames[0].lzw.deferred_clear = true;
+        expect_round_trip(gif);
+    }
+}
+
 TEST(GifRoundTrip, FramesWithLocalTablesSizesAndPositions) {
     Gif gif;
     gif.screen_width = 120;

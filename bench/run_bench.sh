@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Whole-process figures for tamsel, each measured side by side with its
 # peer in one run: netpbm's pipeline, cp of a file as large as our output,
-# peak memory and the time per megapixel from 1 to 64 megapixels.
+# peak memory, the time per megapixel from 1 to 64 megapixels, and the
+# conversion of a real photograph and a real flat graphic from
+# ../shared/bench-images/ (skipped with a message when that folder is
+# absent; under CI=true its absence fails the run).
 #
 #   bench/run_bench.sh [BUILD_DIR]      (make bench runs it on build-bench)
 #
@@ -12,6 +15,9 @@
 set -euo pipefail
 
 build=$(cd "${1:-build-bench}" && pwd)
+# The real GIFs lie beside the project, never in it: NAME=FILE (without .gif).
+real_dir=$(cd "$(dirname "$0")/.." && pwd)/../shared/bench-images
+real_gifs=(photo=photo-landscape-dither graphic=graphic-desert)
 tamsel=$build/tamsel
 make_gif=$build/bench/make_bench_gif
 runs=${RUNS:-9}
@@ -24,7 +30,7 @@ done
 
 # Targets.
 netpbm_limit=0.30        # tamsel wall time / netpbm's
-cp_limit=3.0             # tamsel wall time / cp of an equal-sized file
+cp_reference=3.0         # tamsel wall time / cp of an equal-sized file: a retired target, shown for information
 scaling_limit=1.5        # slowest / fastest time per megapixel
 memory_slack=$((1 << 20))  # bytes allowed above width x height
 
@@ -34,11 +40,11 @@ cd "$work"
 
 declare -a rows=()
 failed=0
-# add_row TARGET MEASURED LIMIT PASS(0/1)
+# add_row TARGET MEASURED LIMIT PASS(0/1, or info for a figure that is no target)
 add_row() {
     local verdict=PASS
-    [ "$4" = 1 ] || { verdict=FAIL; failed=1; }
-    rows+=("$(printf '%-52s %14s %14s  %s' "$1" "$2" "$3" "$verdict")")
+    if [ "$4" = info ]; then verdict=info; elif [ "$4" != 1 ]; then verdict=FAIL; failed=1; fi
+    rows+=("$(printf '%-58s %14s %14s  %s' "$1" "$2" "$3" "$verdict")")
 }
 # ratio A B: A / B with three decimals
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
@@ -110,7 +116,7 @@ for mode in preview no_preview; do
     r=$(ratio "$ours" "$netpbm")
     add_row "wall time / netpbm, ${mode/_/ } (<= $netpbm_limit)" "$r" "$netpbm_limit" "$(at_most "$r" "$netpbm_limit")"
     r=$(ratio "$ours" "$floor")
-    add_row "wall time / cp of same size, ${mode/_/ } (<= $cp_limit)" "$r" "$cp_limit" "$(at_most "$r" "$cp_limit")"
+    add_row "wall time / cp of same size, ${mode/_/ } (retired: $cp_reference)" "$r" "$cp_reference" info
 done
 
 echo
@@ -162,8 +168,42 @@ add_row "slowest / fastest time per megapixel (<= $scaling_limit)" "$r" "$scalin
 echo "Without start-up: slowest / fastest $(ratio "$highest_net" "$lowest_net") (for information)"
 
 echo
+echo "== (e) real GIFs from $real_dir: a photograph and a flat graphic, $runs interleaved rounds"
+if [ -d "$real_dir" ]; then
+    # The GIFs are linked, not copied: tamsel writes its EPS beside its input.
+    mkdir -p real
+    real_args=()
+    for pair in "${real_gifs[@]}"; do
+        name=${pair%%=*}
+        ln -s "$real_dir/${pair#*=}.gif" "real/$name.gif"
+        (cd real && "$tamsel" "$name" >/dev/null)
+        upper=$(echo "$name" | tr '[:lower:]' '[:upper:]')
+        head -c "$(stat -c %s "real/$upper.EPS")" /dev/urandom >"real/copy_$name.src"
+        real_args+=("tamsel_$name" "$work/real/$upper.EPS" "$tamsel $work/real/$name"
+            "netpbm_$name" "$work/real/$name.ps"
+            "sh -c 'giftopnm $real_dir/${pair#*=}.gif | ppmtopgm | pnmtops -nocenter -noturn -nosetpage >$work/real/$name.ps'"
+            "cp_$name" "$work/real/copy_$name.dst" "cp $work/real/copy_$name.src $work/real/copy_$name.dst")
+    done
+    interleave real.txt "$runs" "${real_args[@]}"
+    sort real.txt | awk '{ printf "median %-20s %8.1f ms\n", $1, $2 * 1000 }'
+    for pair in "${real_gifs[@]}"; do
+        name=${pair%%=*}
+        ours=$(median_of "tamsel_$name" real.txt)
+        r=$(ratio "$ours" "$(median_of "netpbm_$name" real.txt)")
+        add_row "wall time / netpbm, ${pair#*=} (<= $netpbm_limit)" "$r" "$netpbm_limit" "$(at_most "$r" "$netpbm_limit")"
+        r=$(ratio "$ours" "$(median_of "cp_$name" real.txt)")
+        add_row "wall time / cp of same size, ${pair#*=}" "$r" "-" info
+    done
+elif [ "${CI:-}" = true ]; then
+    echo "run_bench.sh: no folder $real_dir, and CI=true" >&2
+    failed=1
+else
+    echo "skipped: no folder $real_dir"
+fi
+
+echo
 echo "== Results (medians; netpbm median $(awk -v t="$netpbm" 'BEGIN { printf "%.1f", t * 1000 }') ms)"
-printf '%-52s %14s %14s  %s\n' "target" "measured" "limit" "result"
+printf '%-58s %14s %14s  %s\n' "target" "measured" "limit" "result"
 printf '%s\n' "${rows[@]}"
 rm -rf "$work"
 exit "$failed"

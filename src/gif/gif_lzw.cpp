@@ -69,42 +69,45 @@ struct LzwDecoder {
 
 LzwDecoder lzw;
 
-// Bits fetched from the data and not yet used, next bit at bit 0. Held in
-// locals of the decode loop; these helpers take them by reference.
+// Bits fetched from the data and not yet used, next bit at bit 0, and the
+// bytes of the current sub-block that are already in the input buffer.
+// Held in locals of the decode loop, and written back to gif_input before
+// anything else reads the file.
 struct LzwBits {
     uint64_t buffer;
     uint32_t count;
+    const uint8_t* next;  // the first of them
+    uint32_t left;        // how many: the buffered bytes, at most the sub-block's rest
 };
 
-// Tops the bit buffer up from the bytes of the current sub-block that are
-// already buffered: no call, no read, nothing past the sub-block.
-inline void lzw_take_buffered(LzwBits& bits) {
-    uint32_t available = gif_input.buffered;
-    if (static_cast<uint32_t>(gif_input.block_left) < available)
-        available = static_cast<uint32_t>(gif_input.block_left);
+void lzw_bits_from_input(LzwBits& bits) {
+    bits.next = gif_input.cursor;
+    bits.left = gif_input.buffered;
+    if (static_cast<uint32_t>(gif_input.block_left) < bits.left) bits.left = static_cast<uint32_t>(gif_input.block_left);
+}
+
+void lzw_bits_to_input(const LzwBits& bits) {
+    const auto taken = static_cast<uint32_t>(bits.next - gif_input.cursor);
+    gif_input.cursor = bits.next;
+    gif_input.buffered -= taken;
+    gif_input.block_left -= static_cast<int>(taken);
+}
+
+// Tops the bit buffer up to 56 bits or more with one unaligned load, if
+// eight buffered bytes of the sub-block remain. Bits above count are the
+// stream's next bits or zero, so they may be loaded again, to the same place.
+inline void lzw_take_word(LzwBits& bits) {
     if constexpr (std::endian::native == std::endian::little) {
-        if (available >= sizeof(uint64_t)) {
+        if (bits.left >= sizeof(uint64_t)) [[likely]] {
             uint64_t word;
-            std::memcpy(&word, gif_input.cursor, sizeof word);
+            std::memcpy(&word, bits.next, sizeof word);
+            bits.buffer |= word << bits.count;
             const uint32_t take = (LZW_BIT_BUFFER_BITS - 1 - bits.count) / 8;
-            const uint32_t filled = bits.count + 8 * take;
-            bits.buffer |= (word << bits.count) & ((uint64_t{1} << filled) - 1);
-            bits.count = filled;
-            gif_input.cursor += take;
-            gif_input.buffered -= take;
-            gif_input.block_left -= static_cast<int>(take);
-            return;
+            bits.next += take;
+            bits.left -= take;
+            bits.count += 8 * take;
         }
     }
-    uint32_t take = (LZW_BIT_BUFFER_BITS - bits.count) / 8;
-    if (available < take) take = available;
-    for (uint32_t i = 0; i < take; ++i) {
-        bits.buffer |= static_cast<uint64_t>(gif_input.cursor[i]) << bits.count;
-        bits.count += 8;
-    }
-    gif_input.cursor += take;
-    gif_input.buffered -= take;
-    gif_input.block_left -= static_cast<int>(take);
 }
 
 // The next data byte when none is buffered in the current sub-block: opens
@@ -130,16 +133,21 @@ bool lzw_fetch_byte(LzwBits& bits) {
     return true;
 }
 
-// Makes at least code_size bits available. Bytes are read from the file
-// only when their bits are needed, so nothing is read past the byte that
-// holds the end code; buffered bytes of the same sub-block are taken early.
-inline bool lzw_need_bits(LzwBits& bits, uint32_t code_size) {
+// Makes at least code_size bits available when fewer than eight bytes of
+// the sub-block are buffered. Bytes are read from the file only when their
+// bits are needed, so nothing is read past the byte that holds the end
+// code; buffered bytes of the same sub-block are taken early.
+bool lzw_need_bits(LzwBits& bits, uint32_t code_size) {
+    for (; bits.left > 0 && bits.count <= LZW_BIT_BUFFER_BITS - 8; --bits.left) {
+        bits.buffer |= static_cast<uint64_t>(*bits.next++) << bits.count;
+        bits.count += 8;
+    }
     if (bits.count >= code_size) return true;
-    lzw_take_buffered(bits);
-    if (bits.count >= code_size) return true;
+    lzw_bits_to_input(bits);
     do {
         if (!lzw_fetch_byte(bits)) return false;
     } while (bits.count < code_size);
+    lzw_bits_from_input(bits);
     return true;
 }
 
@@ -300,10 +308,12 @@ void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
     uint32_t next_code = end_code;
     uint32_t old_code = 0;  // any defined code: the first entry is a dummy
     uint32_t previous_length = 1;  // of the old code's string, just before the output
-    LzwBits bits{0, 0};
+    LzwBits bits{0, 0, nullptr, 0};
+    lzw_bits_from_input(bits);
 
     for (;;) {
-        if (!lzw_need_bits(bits, code_size)) {
+        lzw_take_word(bits);
+        if (bits.count < code_size && !lzw_need_bits(bits, code_size)) [[unlikely]] {
             lzw_fail_at(output);
             return;
         }
@@ -314,6 +324,7 @@ void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
         if (code - clear_code <= end_code - clear_code) {
             if (code == end_code) {
                 lzw_publish_partial_line(output);
+                lzw_bits_to_input(bits);
                 gif_skip_data_blocks();
                 return;
             }
@@ -326,6 +337,7 @@ void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
         // One test for both corrupt cases: a code not yet defined, and any
         // code but a root straight after a clear (next_code is end_code then).
         if (code > next_code) {
+            lzw_bits_to_input(bits);
             lzw_fail_at(output);
             return;
         }

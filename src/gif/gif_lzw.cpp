@@ -11,6 +11,7 @@
 // instead, once, and from then on copied from its new place.
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "gif_internal.h"
@@ -77,13 +78,14 @@ struct LzwBits {
     uint64_t buffer;
     uint32_t count;
     const uint8_t* next;  // the first of them
-    uint32_t left;        // how many: the buffered bytes, at most the sub-block's rest
+    const uint8_t* end;   // past the last: the buffered bytes, at most the sub-block's rest
 };
 
 void lzw_bits_from_input(LzwBits& bits) {
+    uint32_t left = gif_input.buffered;
+    if (static_cast<uint32_t>(gif_input.block_left) < left) left = static_cast<uint32_t>(gif_input.block_left);
     bits.next = gif_input.cursor;
-    bits.left = gif_input.buffered;
-    if (static_cast<uint32_t>(gif_input.block_left) < bits.left) bits.left = static_cast<uint32_t>(gif_input.block_left);
+    bits.end = bits.next + left;
 }
 
 void lzw_bits_to_input(const LzwBits& bits) {
@@ -96,16 +98,15 @@ void lzw_bits_to_input(const LzwBits& bits) {
 // Tops the bit buffer up to 56 bits or more with one unaligned load, if
 // eight buffered bytes of the sub-block remain. Bits above count are the
 // stream's next bits or zero, so they may be loaded again, to the same place.
+// Whole bytes are taken, so count keeps its low three bits.
 inline void lzw_take_word(LzwBits& bits) {
     if constexpr (std::endian::native == std::endian::little) {
-        if (bits.left >= sizeof(uint64_t)) [[likely]] {
+        if (bits.end - bits.next >= static_cast<ptrdiff_t>(sizeof(uint64_t))) [[likely]] {
             uint64_t word;
             std::memcpy(&word, bits.next, sizeof word);
             bits.buffer |= word << bits.count;
-            const uint32_t take = (LZW_BIT_BUFFER_BITS - 1 - bits.count) / 8;
-            bits.next += take;
-            bits.left -= take;
-            bits.count += 8 * take;
+            bits.next += (LZW_BIT_BUFFER_BITS - 1 - bits.count) / 8;
+            bits.count |= LZW_BIT_BUFFER_BITS - 8;
         }
     }
 }
@@ -138,8 +139,8 @@ bool lzw_fetch_byte(LzwBits& bits) {
 // bits are needed, so nothing is read past the byte that holds the end
 // code; buffered bytes of the same sub-block are taken early.
 bool lzw_need_bits(LzwBits& bits, uint32_t code_size) {
-    for (; bits.left > 0 && bits.count <= LZW_BIT_BUFFER_BITS - 8; --bits.left) {
-        bits.buffer |= static_cast<uint64_t>(*bits.next++) << bits.count;
+    for (; bits.next < bits.end && bits.count <= LZW_BIT_BUFFER_BITS - 8; ++bits.next) {
+        bits.buffer |= static_cast<uint64_t>(*bits.next) << bits.count;
         bits.count += 8;
     }
     if (bits.count >= code_size) return true;
@@ -308,7 +309,7 @@ void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
     uint32_t next_code = end_code;
     uint32_t old_code = 0;  // any defined code: the first entry is a dummy
     uint32_t previous_length = 1;  // of the old code's string, just before the output
-    LzwBits bits{0, 0, nullptr, 0};
+    LzwBits bits{0, 0, nullptr, nullptr};
     lzw_bits_from_input(bits);
 
     for (;;) {

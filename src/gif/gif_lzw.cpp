@@ -65,6 +65,9 @@ struct LzwDecoder {
     uint16_t length[LZW_TABLE_SIZE + 1];
     uint16_t prefix[LZW_TABLE_SIZE + 1];
     uint8_t last_char[LZW_TABLE_SIZE + 1];
+    // Last, and not cleared with the rest: every byte of it that a line or
+    // a copy's string takes was written first, and a small image then
+    // touches only its first pages.
     uint8_t window[WINDOW_SIZE];
 };
 
@@ -269,7 +272,7 @@ void lzw_spell_string(uint32_t code, uint32_t at) {
 
 }  // namespace
 
-void lzw_clear_state() { std::memset(&lzw, 0, sizeof lzw); }
+void lzw_clear_state() { std::memset(&lzw, 0, offsetof(LzwDecoder, window)); }
 
 void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
     // Reset first: on_error reads them, and they still hold the last image's.

@@ -21,8 +21,8 @@ test:
 bench:
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTAMSEL_BENCH=ON
 	$(CMAKE) --build build-bench -j $(JOBS)
-	build-bench/bench/tamsel_bench
-	bench/run_bench.sh build-bench
+	@# Both run even when the first misses a target; either miss fails.
+	status=0; build-bench/bench/tamsel_bench || status=1; bench/run_bench.sh build-bench || status=1; exit $$status
 
 fuzz:
 	$(CMAKE) -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTAMSEL_FUZZ=ON

@@ -65,9 +65,10 @@ struct LzwDecoder {
     uint16_t length[LZW_TABLE_SIZE + 1];
     uint16_t prefix[LZW_TABLE_SIZE + 1];
     uint8_t last_char[LZW_TABLE_SIZE + 1];
-    // Last, and not cleared with the rest: every byte of it that a line or
-    // a copy's string takes was written first, and a small image then
-    // touches only its first pages.
+    // Last, and not cleared with the rest: every byte of it that reaches a
+    // line or lies within a string's run was written first (a copy's chunks
+    // may read past a run, but what they carry there is overwritten), and
+    // a small image then touches only its first pages.
     uint8_t window[WINDOW_SIZE];
 };
 

@@ -6,9 +6,8 @@
 // Handlers take few arguments: they read the current image from gif_image.
 //
 // All decoder state is fixed-size module storage, cleared at the start of
-// every gif_decode() (all but a scratch window of decoded pixels, whose old
-// contents never reach a handler); nothing is taken from the heap.
-// One file at a time; a handler must not start another gif_decode().
+// every gif_decode(); nothing is taken from the heap. One file at a time;
+// a handler must not start another gif_decode().
 //
 // Decisions where GIF decoders differ, each kept on purpose:
 // - A pixel aspect ratio byte other than 0 is refused (GIF_BAD_FORMAT):

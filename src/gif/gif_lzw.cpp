@@ -65,10 +65,10 @@ struct LzwDecoder {
     uint16_t length[LZW_TABLE_SIZE + 1];
     uint16_t prefix[LZW_TABLE_SIZE + 1];
     uint8_t last_char[LZW_TABLE_SIZE + 1];
-    // Last, and not cleared with the rest: every byte of it that reaches a
-    // line or lies within a string's run was written first (a copy's chunks
-    // may read past a run, but what they carry there is overwritten), and
-    // a small image then touches only its first pages.
+    // Every byte of it that reaches a line or lies within a string's run is
+    // written first (a copy's chunks may read past a run, but what they
+    // carry there is overwritten). It is cleared with the rest all the same,
+    // so that no file's pixels can ever reach the next file's handlers.
     uint8_t window[WINDOW_SIZE];
 };
 
@@ -273,7 +273,7 @@ void lzw_spell_string(uint32_t code, uint32_t at) {
 
 }  // namespace
 
-void lzw_clear_state() { std::memset(&lzw, 0, offsetof(LzwDecoder, window)); }
+void lzw_clear_state() { std::memset(&lzw, 0, sizeof lzw); }
 
 void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
     // Reset first: on_error reads them, and they still hold the last image's.

@@ -113,9 +113,22 @@ void threshold_row(uint8_t* bits, const uint8_t* indices, uint32_t width) {
     bits[whole_bytes] = static_cast<uint8_t>(last);
 }
 
-// Bits of one row of the preview, in preview_row.
-void threshold_store_row(const uint8_t* store, uint32_t r, uint32_t width) {
-    threshold_row(preview_row, store + image_row_offset(r, width), width);
+// Eight pixels to a byte, the last byte padded.
+uint32_t preview_bytes_per_row(uint32_t width) { return (width + 7) / 8; }
+
+// Thresholds and packs every row of the current image, into file, or
+// with a null file only counting; returns the strip's length in bytes.
+uint64_t pack_preview_rows(const uint8_t* store, std::FILE* file) {
+    const uint32_t width = gif_image.width;
+    preview_row_bytes = preview_bytes_per_row(width);
+    make_white_bits();
+    uint64_t strip_bytes = 0;
+    for (uint32_t r = 0; r < gif_image.height; ++r) {
+        threshold_row(preview_row, store + image_row_offset(r, width), width);
+        strip_bytes += file != nullptr ? packbits_write_row(preview_row, preview_row_bytes, file)
+                                       : packbits_row_size(preview_row, preview_row_bytes);
+    }
+    return strip_bytes;
 }
 
 }  // namespace
@@ -125,25 +138,16 @@ bool binary_header_can_describe(uint64_t postscript_end, uint64_t tiff_length) {
 }
 
 bool tiff_preview_fits(const uint8_t* store, uint64_t postscript_end) {
-    const uint32_t width = gif_image.width;
     const uint32_t height = gif_image.height;
-    const uint32_t row_bytes = (width + 7) / 8;
+    const uint32_t row_bytes = preview_bytes_per_row(gif_image.width);
     const uint64_t least = TIFF_STRIP_OFFSET + uint64_t{height} * packbits_least_size(row_bytes);
     const uint64_t most = TIFF_STRIP_OFFSET + uint64_t{height} * packbits_most_size(row_bytes);
     if (!binary_header_can_describe(postscript_end, least)) return false;
     if (binary_header_can_describe(postscript_end, most)) return true;
-    make_white_bits();
-    uint64_t length = TIFF_STRIP_OFFSET;
-    for (uint32_t r = 0; r < height; ++r) {
-        threshold_store_row(store, r, width);
-        length += packbits_row_size(preview_row, row_bytes);
-    }
-    return binary_header_can_describe(postscript_end, length);
+    return binary_header_can_describe(postscript_end, TIFF_STRIP_OFFSET + pack_preview_rows(store, nullptr));
 }
 
 bool write_tiff_preview(const uint8_t* store) {
-    const uint32_t width = gif_image.width;
-    const uint32_t height = gif_image.height;
     const int64_t tiff_start = eps_file_position();
 
     write_le16(TIFF_LITTLE_ENDIAN);
@@ -158,13 +162,7 @@ bool write_tiff_preview(const uint8_t* store) {
     }
     write_le32(0);  // no next directory
 
-    preview_row_bytes = (width + 7) / 8;
-    make_white_bits();
-    uint64_t strip_byte_total = 0;
-    for (uint32_t r = 0; r < height; ++r) {
-        threshold_store_row(store, r, width);
-        strip_byte_total += packbits_write_row(preview_row, preview_row_bytes, eps_file);
-    }
+    const uint64_t strip_byte_total = pack_preview_rows(store, eps_file);
 
     const int64_t tiff_end = eps_file_position();
     if (tiff_start < 0 || tiff_end < 0) return false;

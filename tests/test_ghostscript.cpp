@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ghostscript.h"
 #include "support/gif_encoder.h"
 #include "support/pnm.h"
 #include "support/test_env.h"
@@ -81,16 +82,12 @@ TEST(Ghostscript, DrawsEveryPixelAtItsPlaceAndLevel) {
         gif_test::write_gif(dir.file("pic.GIF"), c.gif);
         const auto run = test_env::run_tamsel({"/P", "pic"}, dir.path());
         ASSERT_EQ(run.exit_status, 0) << run.output;
-        const auto gs = test_env::run_process(
-            "gs", {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pgmraw", "-r72",
-                   "-g" + std::to_string(page_w) + "x" + std::to_string(page_h),
-                   "-sOutputFile=page.pgm", "PIC.EPS"},
-            dir.path());
-        ASSERT_EQ(gs.exit_status, 0) << gs.output << gs.errors;
-        EXPECT_EQ(gs.errors, "");
-
-        gif_test::RgbImage page;
-        ASSERT_TRUE(gif_test::read_pnm_file(dir.file("page.pgm"), page)) << "Ghostscript wrote no PGM";
+        const auto gs = gif_test::draw_with_ghostscript(
+            dir.path(), "PIC.EPS", "pgmraw", {"-r72", "-g" + std::to_string(page_w) + "x" + std::to_string(page_h)});
+        ASSERT_EQ(gs.run.exit_status, 0) << gs.run.output << gs.run.errors;
+        EXPECT_EQ(gs.run.errors, "");
+        ASSERT_TRUE(gs.drawn) << "Ghostscript wrote no PGM";
+        const gif_test::RgbImage& page = gs.image;
         ASSERT_EQ(page.width, page_w);
         ASSERT_EQ(page.height, page_h);
 

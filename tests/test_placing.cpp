@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ghostscript.h"
 #include "support/gif_encoder.h"
 #include "support/pnm.h"
 #include "support/test_env.h"
@@ -75,17 +76,14 @@ std::string one_to_one_resolution(const Placed& p) {
 // Draws a PostScript, EPS or PDF file with Ghostscript as RGB.
 bool render(const Placed& p, const std::string& file, const std::string& resolution, bool crop,
             RgbImage& image) {
-    std::vector<std::string> args = {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw",
-                                     "-dGraphicsAlphaBits=1", "-r" + resolution,
-                                     "-sOutputFile=render.ppm"};
-    if (crop) args.push_back("-dEPSCrop");
-    args.push_back(file);
-    const auto gs = test_env::run_process("gs", args, p.dir.path());
-    EXPECT_EQ(gs.exit_status, 0) << "gs " << file << ": " << gs.output << gs.errors;
-    if (gs.exit_status != 0) return false;
-    const bool read = gif_test::read_pnm_file(p.dir.file("render.ppm"), image);
-    EXPECT_TRUE(read) << "Ghostscript's render of " << file << " is not a PPM file";
-    return read;
+    std::vector<std::string> options = {"-dGraphicsAlphaBits=1", "-r" + resolution};
+    if (crop) options.push_back("-dEPSCrop");
+    auto drawing = gif_test::draw_with_ghostscript(p.dir.path(), file, "ppmraw", options);
+    EXPECT_EQ(drawing.run.exit_status, 0) << "gs " << file << ": " << drawing.run.output << drawing.run.errors;
+    if (drawing.run.exit_status != 0) return false;
+    EXPECT_TRUE(drawing.drawn) << "Ghostscript's render of " << file << " is not a PPM file";
+    image = std::move(drawing.image);
+    return drawing.drawn;
 }
 
 // A render at one device pixel per GIF pixel must be the picture, every

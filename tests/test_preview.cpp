@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/eps_layout.h"
+#include "support/ghostscript.h"
 #include "support/gif_encoder.h"
 #include "support/pnm.h"
 #include "support/test_env.h"
@@ -280,13 +281,11 @@ TEST(Preview, GhostscriptDrawsTheGifPicture) {
         test_env::TempDir dir;
         const Picture want = expected_picture(c.gif);
         convert(c.gif, dir);
-        const auto gs = test_env::run_process(
-            "gs", {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-r57.6", "-sDEVICE=pgmraw",
-                   "-dGraphicsAlphaBits=1", "-sOutputFile=drawn.pgm", "PIC.EPS"},
-            dir.path());
-        ASSERT_EQ(gs.exit_status, 0) << gs.output << gs.errors;
-        gif_test::RgbImage drawn;
-        ASSERT_TRUE(gif_test::read_pnm_file(dir.file("drawn.pgm"), drawn)) << "Ghostscript wrote no PGM";
+        const auto gs = gif_test::draw_with_ghostscript(dir.path(), "PIC.EPS", "pgmraw",
+                                                        {"-dEPSCrop", "-r57.6", "-dGraphicsAlphaBits=1"});
+        ASSERT_EQ(gs.run.exit_status, 0) << gs.run.output << gs.run.errors;
+        ASSERT_TRUE(gs.drawn) << "Ghostscript wrote no PGM";
+        const gif_test::RgbImage& drawn = gs.image;
         ASSERT_EQ(drawn.width, want.width);
         ASSERT_EQ(drawn.height, want.height);
         size_t wrong = 0;

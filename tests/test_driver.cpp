@@ -121,6 +121,7 @@ struct NameCase {
     std::string gif_file;    // where the input lies, below the root
     std::string eps_file;    // where the output must appear, below the root
     std::string shown_name;  // the output name as the progress line gives it
+    std::string decoy = "";  // another GIF beside it, which must not be read
 };
 
 std::vector<NameCase> name_cases(const std::string& root) {
@@ -132,14 +133,24 @@ std::vector<NameCase> name_cases(const std::string& root) {
         {"extension replaced, case of input kept", "Photo.gif", "", "Photo.GIF", "PHOTO.EPS",
          "PHOTO.EPS"},
         {"other extension", "scan.pcx", "", "scan.GIF", "SCAN.EPS", "SCAN.EPS"},
-        {"first full stop ends the name", "x.y.z", "", "x.GIF", "X.EPS", "X.EPS"},
+        {"last full stop ends the name", "x.y.z", "", "x.y.GIF", "X.Y.EPS", "X.Y.EPS"},
+        {"full stop before the extension, lower-case .gif", "sun.1.gif", "", "sun.1.gif", "SUN.1.EPS",
+         "SUN.1.EPS", "sun.gif"},
+        {"full stop before the extension, .GIF", "sun.1.gif", "", "sun.1.GIF", "SUN.1.EPS", "SUN.1.EPS",
+         "sun.GIF"},
+        {"the extension given is replaced", "sun.1", "", "sun.GIF", "SUN.EPS", "SUN.EPS", "sun.1.GIF"},
         {"trailing full stop", "photo.", "", "photo.GIF", "PHOTO.EPS", "PHOTO.EPS"},
         {"backslashes are ordinary bytes", "d:\\pics\\sun", "", "d:\\pics\\sun.GIF",
          "D:\\PICS\\SUN.EPS", "D:\\PICS\\SUN.EPS"},
-        {"backslash parent: empty name part", "..\\sun", "", ".GIF", ".EPS", ".EPS"},
+        {"backslash parent: \\sun is the extension", "..\\sun", "", "..GIF", "..EPS", "..EPS"},
+        {"name part empty", ".gif", "", ".GIF", ".EPS", ".EPS"},
         {"directory kept as given", "pics/sun", "", "pics/sun.GIF", "pics/SUN.EPS", "pics/SUN.EPS"},
         {"parent directory", "../sun", "work", "sun.GIF", "SUN.EPS", "../SUN.EPS"},
         {"full stop in a directory", "a.b/c.d", "", "a.b/c.GIF", "a.b/C.EPS", "a.b/C.EPS"},
+        {"full stops in a directory and the name", "a.b/c.d.e", "", "a.b/c.d.GIF", "a.b/C.D.EPS",
+         "a.b/C.D.EPS"},
+        {"full stop in a directory, none in the name", "a.b/c", "", "a.b/c.GIF", "a.b/C.EPS",
+         "a.b/C.EPS"},
         {"mixed-case directory", "Mixed.Dir/Sun.gif", "", "Mixed.Dir/Sun.GIF", "Mixed.Dir/SUN.EPS",
          "Mixed.Dir/SUN.EPS"},
         {"absolute path is a file name, not a switch", root + "/lower/photo", "", "lower/photo.GIF",
@@ -168,12 +179,17 @@ TEST(DriverNames, EachArgumentReadsAndWritesTheDerivedNames) {
                 : c.shown_name;
         if (!c.run_in.empty()) fs::create_directories(dir.file(c.run_in));
         write_small_gif(dir.file(c.gif_file), 6, 5);
+        std::set<std::string> expected_files{c.gif_file, c.eps_file};
+        if (!c.decoy.empty()) {
+            write_small_gif(dir.file(c.decoy), 2, 2);
+            expected_files.insert(c.decoy);
+        }
 
         const auto run = test_env::run_tamsel(
             {argument}, c.run_in.empty() ? dir.path() : dir.file(c.run_in));
         EXPECT_EQ(run.output, banner + progress(shown, true, 6, 5) + closing_text);
         EXPECT_EQ(run.exit_status, 0);
-        EXPECT_EQ(files_under(dir.path()), (std::set<std::string>{c.gif_file, c.eps_file}));
+        EXPECT_EQ(files_under(dir.path()), expected_files);
         EXPECT_TRUE(has_preview(dir.file(c.eps_file)));
     }
 }
@@ -187,11 +203,23 @@ TEST(DriverNames, UpperCaseExtensionIsPreferredOverLowerCase) {
 }
 
 TEST(DriverNames, NeitherExtensionPresentIsErrorCodeOne) {
-    test_env::TempDir dir;
-    write_small_gif(dir.file("photo.Gif"));
-    const auto run = test_env::run_tamsel({"photo"}, dir.path());
-    EXPECT_EQ(run.output, banner + "Error code 1" + closing_text);
-    EXPECT_EQ(run.exit_status, 1);
+    struct MissingCase {
+        std::string argument;
+        std::vector<std::string> present;  // files that must not be taken for it
+    };
+    const std::vector<MissingCase> cases = {
+        {"photo", {"photo.Gif"}},
+        {"sun.2.gif", {"sun.gif", "sun.GIF"}},
+    };
+    for (const MissingCase& c : cases) {
+        SCOPED_TRACE(c.argument);
+        test_env::TempDir dir;
+        for (const auto& name : c.present) write_small_gif(dir.file(name));
+        const auto run = test_env::run_tamsel({c.argument}, dir.path());
+        EXPECT_EQ(run.output, banner + "Error code 1" + closing_text);
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(files_under(dir.path()), std::set<std::string>(c.present.begin(), c.present.end()));
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -56,10 +56,12 @@ bool is_preview_off_switch(std::string_view word) {
     return word.size() == 2 && word[0] == '/' && ascii_upper(word[1]) == 'P';
 }
 
-// The directory part is kept; the name ends at the first full stop of the
-// last component, and the extension replaces the rest.
+// The directory part is kept; the extension given, whatever follows the
+// last full stop of the last component, is replaced. Only the last full
+// stop counts, so photo.2024.gif names photo.2024 and not photo.
 void make_file_name(std::string& dest, std::string_view argument, std::string_view extension) {
-    const size_t stop = argument.find('.', last_component_start(argument));
+    size_t stop = argument.rfind('.');
+    if (stop == std::string_view::npos || stop < last_component_start(argument)) stop = argument.size();
     dest.assign(argument.substr(0, stop));
     dest += '.';
     dest += extension;

@@ -126,7 +126,8 @@ windows_names=(
   '..\sun|sun.GIF|SUN.EPS|..\SUN.EPS'
   'a.b\c|work/a.b/c.GIF|work/a.b/C.EPS|a.b\C.EPS'
   'pics\sub/moon.gif|work/pics/sub/moon.GIF|work/pics/sub/MOON.EPS|pics\sub/MOON.EPS'
-  'd:photo.x.y|work/photo.GIF|work/PHOTO.EPS|d:PHOTO.EPS'
+  'a.b\c.d.e|work/a.b/c.d.GIF|work/a.b/C.D.EPS|a.b\C.D.EPS'
+  'd:photo.x.y|work/photo.x.GIF|work/PHOTO.X.EPS|d:PHOTO.X.EPS'
   '/pics\sun|pics/sun.GIF|pics/SUN.EPS|/pics\SUN.EPS'
 )
 

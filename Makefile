@@ -2,30 +2,53 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 CMAKE ?= cmake
+# The targets below install the Debian packages of their groups in
+# debian-packages.txt that are missing (as root or with sudo -n), or print
+# the apt-get line that would. INSTALL_PACKAGES=no only prints the line.
+INSTALL_PACKAGES ?= yes
+export INSTALL_PACKAGES
+SETUP = tools/setup.sh
+# Warnings are errors in the developers' builds (test, bench, fuzz, cross);
+# the build a user makes with make, make demo or make install keeps them
+# warnings. WERROR=ON or OFF on the command line sets it for any target.
+WERROR = ON
+all: WERROR = OFF
 
 .PHONY: all demo test bench fuzz fuzz-short cross crosscheck install clean
 
 all:
-	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release
+	@$(SETUP) packages build
+	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release -DTAMSEL_WERROR=$(WERROR)
 	$(CMAKE) --build build -j $(JOBS)
 
 demo: all
 	cd examples && ../build/tamsel sample
 	@echo "Wrote examples/SAMPLE.EPS"
 
+# The sanitizer build runs under Clang where clang++ and its sanitizer
+# runtime are installed (TEST_CXX=g++ chooses GCC).
+TEST_CXX ?=
 test:
-	$(CMAKE) -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTAMSEL_SANITIZE=ON -DTAMSEL_TESTS=ON
+	@$(SETUP) packages build test
+	cxx=$(or $(TEST_CXX),$$($(SETUP) sanitizer-cxx)) && \
+	$(CMAKE) -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=$$cxx \
+	  -DTAMSEL_SANITIZE=ON -DTAMSEL_TESTS=ON -DTAMSEL_WERROR=$(WERROR)
 	$(CMAKE) --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
+	@$(SETUP) missing build test
 
 bench:
-	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTAMSEL_BENCH=ON
+	@$(SETUP) packages build bench
+	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTAMSEL_BENCH=ON -DTAMSEL_WERROR=$(WERROR)
 	$(CMAKE) --build build-bench -j $(JOBS)
 	@# Both run even when the first misses a target; either miss fails.
 	status=0; build-bench/bench/tamsel_bench || status=1; bench/run_bench.sh build-bench || status=1; exit $$status
 
 fuzz:
-	$(CMAKE) -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTAMSEL_FUZZ=ON
+	@$(SETUP) packages build fuzz
+	cxx=$$($(SETUP) clang-cxx) && \
+	$(CMAKE) -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=$$cxx \
+	  -DTAMSEL_FUZZ=ON -DTAMSEL_WERROR=$(WERROR)
 	$(CMAKE) --build build-fuzz -j $(JOBS)
 
 # About a minute of fuzzing per harness from the seeds; fails on any finding.
@@ -37,14 +60,16 @@ fuzz-short: fuzz
 CROSS_TARGETS = mingw-w64-x86_64 s390x-linux-gnu i686-linux-gnu
 
 cross:
+	@$(SETUP) packages build cross
 	for t in $(CROSS_TARGETS); do \
-	  $(CMAKE) -S . -B build-cross/$$t -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$$t.cmake && \
+	  $(CMAKE) -S . -B build-cross/$$t -DCMAKE_BUILD_TYPE=Release -DTAMSEL_WERROR=$(WERROR) \
+	    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$$t.cmake && \
 	  $(CMAKE) --build build-cross/$$t -j $(JOBS) --target tamsel || exit 1; \
 	done
 
 # Compares the cross builds' output with the native build's on the same cases.
 crosscheck: cross
-	$(CMAKE) -S . -B build-cross/native -DCMAKE_BUILD_TYPE=Release -DTAMSEL_CROSSCHECK=ON
+	$(CMAKE) -S . -B build-cross/native -DCMAKE_BUILD_TYPE=Release -DTAMSEL_CROSSCHECK=ON -DTAMSEL_WERROR=$(WERROR)
 	$(CMAKE) --build build-cross/native -j $(JOBS) --target tamsel make_cross_cases
 	tests/cross/crosscheck.sh build-cross/native build-cross
 

@@ -1,10 +1,10 @@
 // Decoder throughput: gif_decode against giflib's DGifSlurp and against
 // Wuffs, side by side in one run, on three synthetic GIFs and on the real
-// GIFs of ../shared/bench-images/. Every decoder ends with every pixel in
-// memory: our line handler copies each line into a full raster, as the EPS
-// writer's does; DGifSlurp and Wuffs fill their own. We and giflib read the
-// file; Wuffs decodes from memory, and its time includes reading the file
-// whole into memory.
+// GIFs of bench-images/ beside the project (TAMSEL_SHARED_DIR). Every
+// decoder ends with every pixel in memory: our line handler copies each
+// line into a full raster, as the EPS writer's does; DGifSlurp and Wuffs
+// fill their own. We and giflib read the file; Wuffs decodes from memory,
+// and its time includes reading the file whole into memory.
 //
 // Exit status 1 when a target is missed, or under CI=true when a peer or
 // the folder of real GIFs is missing.

@@ -2,9 +2,10 @@
 # Whole-process figures for tamsel, each measured side by side with its
 # peer in one run: netpbm's pipeline, cp of a file as large as our output,
 # peak memory, the time per megapixel from 1 to 64 megapixels, and the
-# conversion of a real photograph and a real flat graphic from
-# ../shared/bench-images/ (skipped with a message when that folder is
-# absent; under CI=true its absence fails the run).
+# conversion of a real photograph and a real flat graphic from the
+# bench-images folder of the data beside the project (TAMSEL_SHARED_DIR;
+# skipped with a message when that folder is absent; under CI=true its
+# absence fails the run).
 #
 #   bench/run_bench.sh [BUILD_DIR]      (make bench runs it on build-bench)
 #
@@ -16,7 +17,7 @@ set -euo pipefail
 
 build=$(cd "${1:-build-bench}" && pwd)
 # The real GIFs lie beside the project, never in it: NAME=FILE (without .gif).
-real_dir=$(cd "$(dirname "$0")/.." && pwd)/../shared/bench-images
+real_dir=$("$(dirname "$0")/../tools/setup.sh" shared-dir "$build")/bench-images
 real_gifs=(photo=photo-landscape-dither graphic=graphic-desert)
 tamsel=$build/tamsel
 make_gif=$build/bench/make_bench_gif

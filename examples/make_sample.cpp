@@ -16,7 +16,7 @@ constexpr uint16_t SAMPLE_HEIGHT = 160;
 // Palette bands: 0-95 sky, 96-127 sun, 128-223 hills, 224-255 earth.
 gif_test::Rgb mix(gif_test::Rgb a, gif_test::Rgb b, double t) {
     gif_test::Rgb out{};
-    for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(std::lround(a[c] + (b[c] - a[c]) * t));
+    for (size_t c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(std::lround(a[c] + (b[c] - a[c]) * t));
     return out;
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A short fuzzing run of each harness from the generated seeds (and the
-# shared corpus's small files, when it is there), for CI: any crash, leak,
+# GIF corpus's small files, when it is there), for CI: any crash, leak,
 # sanitizer report or timeout fails it. Campaigns are in docs/fuzzing.md.
 #
 #   fuzz/run_short.sh BUILD_DIR [SECONDS_PER_HARNESS]
@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 
 mkdir -p "$work/seeds" "$work/artifacts"
 "$build/fuzz/fuzz_make_seeds" "$work/seeds" >/dev/null
-corpus="$root/../shared/corpus"
+corpus="$("$root/tools/setup.sh" shared-dir "$build")/corpus"
 if [ -f "$corpus/MANIFEST.tsv" ]; then
   find "$corpus" -name '*.gif' -size -64k -print0 |
     while IFS= read -r -d '' f; do cp "$f" "$work/seeds/$(printf '%s' "$f" | md5sum | cut -c1-16).gif"; done

@@ -206,7 +206,7 @@ TEST(Limits, LongestRowAndLongestColumnConvertInFull) {
             if ((i + 1) % c.width == 0) rows += "\r\n";
         }
         EXPECT_TRUE(parts->rows == rows) << "the samples differ from the pixels' levels";
-        if (!c.preview) continue;
+        if (!c.preview || !tiff_preview::libtiff_available()) continue;
 
         const auto preview = tiff_preview::read_preview(sections->tiff, dir.file("preview.tif"));
         EXPECT_EQ(preview.width, c.width);
@@ -220,6 +220,7 @@ TEST(Limits, LongestRowAndLongestColumnConvertInFull) {
         }
         EXPECT_EQ(wrong, 0u) << "wrong preview pixels";
     }
+    REQUIRE_LIBTIFF();  // the rest is checked; only the preview's pixels were not read back
 }
 
 // An image of width or height 0 has an empty store, which cannot be had:

@@ -2,7 +2,6 @@
 // real program writes: the header's offsets, the TIFF directory byte by
 // byte, libtiff reading the preview back, and Ghostscript drawing the file.
 #include <gtest/gtest.h>
-#include <tiffio.h>
 
 #include <iterator>
 #include <optional>
@@ -114,8 +113,8 @@ void check_with_libtiff(std::string_view tiff, const Picture& picture, const std
     EXPECT_EQ(t.height, picture.height);
     EXPECT_EQ(t.bits_per_sample, 1);
     EXPECT_EQ(t.samples_per_pixel, 1);
-    EXPECT_EQ(t.photometric, PHOTOMETRIC_MINISBLACK);
-    EXPECT_EQ(t.compression, COMPRESSION_PACKBITS);
+    EXPECT_EQ(t.photometric, tiff_preview::photometric_min_is_black);
+    EXPECT_EQ(t.compression, tiff_preview::compression_packbits);
     EXPECT_EQ(t.directories, 1u);
     for (const std::string& message : t.messages) ADD_FAILURE() << "libtiff: " << message;
 
@@ -171,6 +170,7 @@ Frame threshold_frame(uint16_t width, uint16_t height, uint32_t seed) {
 }
 
 TEST(Preview, EveryWidthReadsBackThroughLibtiff) {
+    REQUIRE_LIBTIFF();
     struct Size {
         uint16_t width, height;
     };
@@ -193,6 +193,7 @@ TEST(Preview, EveryWidthReadsBackThroughLibtiff) {
 // Interlaced rows, local colour tables and several images in one file: the
 // file left holds the last image, and so do its header and preview.
 TEST(Preview, InterlacedLocalTablesAndTwoImages) {
+    REQUIRE_LIBTIFF();
     struct Case {
         const char* what;
         Gif gif;

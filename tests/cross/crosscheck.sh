@@ -12,7 +12,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 native_build=$(cd "$1" && pwd)
 cross_root=$(cd "$2" && pwd)
-corpus=$root/../shared/corpus
+corpus=$("$root/tools/setup.sh" shared-dir "$native_build")/corpus
 
 # TARGET|PROGRAM|HOW IT RUNS|CONSOLE LINE ENDS|BITS
 targets=(

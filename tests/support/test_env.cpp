@@ -37,6 +37,22 @@ bool tool_available(const std::string& name) {
     return false;
 }
 
+std::string debian_package_of(const std::string& tool) {
+    struct Provider {
+        const char* tool;
+        const char* package;
+    };
+    static const Provider providers[] = {
+        {"gs", "ghostscript"},           {"ps2pdf", "ghostscript"},     {"eps2eps", "ghostscript"},
+        {"giftopnm", "netpbm"},          {"tifftopnm", "netpbm"},       {"epstool", "epstool"},
+        {"latex", "texlive-latex-base"}, {"dvips", "texlive-latex-base"}, {"pdflatex", "texlive-latex-base"},
+        {"repstopdf", "texlive-font-utils"}, {"valgrind", "valgrind"},  {"xargs", "findutils"},
+    };
+    for (const Provider& p : providers)
+        if (tool == p.tool) return p.package;
+    return "unknown";
+}
+
 bool corpus_available() { return std::filesystem::is_regular_file(corpus_dir() + "/MANIFEST.tsv"); }
 
 TempDir::TempDir() {

@@ -15,6 +15,8 @@ std::string corpus_dir();    // the shared corpus of real GIFs (may be absent)
 
 bool running_in_ci();                  // CI=true in the environment
 bool tool_available(const std::string& name);  // on PATH
+// The Debian package that installs an outside tool (debian-packages.txt lists them).
+std::string debian_package_of(const std::string& tool);
 bool corpus_available();
 
 // A fresh directory, removed with its contents when the object goes away.
@@ -65,7 +67,8 @@ size_t open_descriptor_count();
     do {                                                                                \
         if (!::test_env::tool_available(name)) {                                        \
             if (::test_env::running_in_ci()) FAIL() << "required tool missing: " << name; \
-            GTEST_SKIP() << "skipped: " << name << " is not installed";                 \
+            GTEST_SKIP() << "skipped: " << name << " is not installed (Debian package "  \
+                         << ::test_env::debian_package_of(name) << ")";                 \
         }                                                                               \
     } while (0)
 

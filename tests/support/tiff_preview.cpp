@@ -1,6 +1,7 @@
 // The preview read through libtiff, its messages collected.
 #include "tiff_preview.h"
 
+#if TAMSEL_HAVE_LIBTIFF
 #include <tiffio.h>
 
 #include <cstdarg>
@@ -9,6 +10,8 @@
 #include "test_env.h"
 
 namespace tiff_preview {
+
+bool libtiff_available() { return true; }
 
 namespace {
 
@@ -55,3 +58,15 @@ Preview read_preview(std::string_view tiff, const std::string& path) {
 }
 
 }  // namespace tiff_preview
+
+#else
+
+namespace tiff_preview {
+
+bool libtiff_available() { return false; }
+
+Preview read_preview(std::string_view, const std::string&) { return {}; }
+
+}  // namespace tiff_preview
+
+#endif

@@ -7,7 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include "test_env.h"
+
 namespace tiff_preview {
+
+// TIFF 6.0 field values the preview must carry.
+inline constexpr uint16_t photometric_min_is_black = 1;
+inline constexpr uint16_t compression_packbits = 32773;
+
+// Whether this build has libtiff (Debian package libtiff-dev); without it
+// read_preview opens nothing.
+bool libtiff_available();
 
 struct Preview {
     bool opened = false;  // libtiff took the file
@@ -26,3 +36,12 @@ struct Preview {
 Preview read_preview(std::string_view tiff, const std::string& path);
 
 }  // namespace tiff_preview
+
+// Skips the test when the build has no libtiff; under CI=true, fails instead.
+#define REQUIRE_LIBTIFF()                                                                        \
+    do {                                                                                         \
+        if (!::tiff_preview::libtiff_available()) {                                              \
+            if (::test_env::running_in_ci()) FAIL() << "required libtiff missing (libtiff-dev)"; \
+            GTEST_SKIP() << "skipped: built without libtiff (Debian package libtiff-dev)";        \
+        }                                                                                        \
+    } while (0)

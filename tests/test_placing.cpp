@@ -1,8 +1,9 @@
 // The programs people place EPS files with, run on files tamsel writes:
 // epstool's conformance check, Ghostscript cropping the page to the
-// bounding box, LaTeX reserving a box for \includegraphics (with dvips, and
-// with pdflatex through the README's graphics rule), Ghostscript's ps2pdf
-// and eps2eps, and epstool taking out the preview. Each file is checked
+// bounding box, LaTeX reserving a box for \includegraphics (with dvips, with
+// pdflatex through the README's graphics rule, and with pdflatex on a PDF
+// that epstopdf made first), Ghostscript's ps2pdf and eps2eps, and epstool
+// taking out the preview. Each file is checked
 // with and without the preview; the expected picture comes from netpbm's
 // giftopnm, so nothing here decodes the GIF itself. Last, the guide's
 // recipe for converting many files at once with xargs -P.
@@ -122,6 +123,16 @@ void check_ghostscript_crop(const Placed& p) {
     if (render(p, "PIC.EPS", one_to_one_resolution(p), true, drawn)) expect_picture(p, drawn);
 }
 
+// Ghostscript's options that store grey images losslessly instead of as JPEG.
+const std::vector<std::string> lossless_grey_options = {"-dAutoFilterGrayImages=false",
+                                                        "-dGrayImageFilter=/FlateEncode"};
+
+std::vector<std::string> with_lossless_grey(std::vector<std::string> before, const std::vector<std::string>& after) {
+    before.insert(before.end(), lossless_grey_options.begin(), lossless_grey_options.end());
+    before.insert(before.end(), after.begin(), after.end());
+    return before;
+}
+
 // The guide's recipes: ps2pdf -dEPSCrop for a PDF of the picture alone,
 // eps2eps for a clean EPS. Both must still draw the picture, cropped.
 // ps2pdf stores a photo as JPEG by default; with the guide's options for
@@ -136,8 +147,7 @@ void check_ghostscript_recipes(const Placed& p) {
     const Recipe recipes[] = {
         {"ps2pdf -dEPSCrop", {"ps2pdf", "-dEPSCrop", "PIC.EPS", "PIC.pdf"}, "PIC.pdf", false},
         {"ps2pdf -dEPSCrop with lossless grey images",
-         {"ps2pdf", "-dEPSCrop", "-dAutoFilterGrayImages=false", "-dGrayImageFilter=/FlateEncode", "PIC.EPS",
-          "EXACT.pdf"},
+         with_lossless_grey({"ps2pdf", "-dEPSCrop"}, {"PIC.EPS", "EXACT.pdf"}),
          "EXACT.pdf", true},
         {"eps2eps", {"eps2eps", "PIC.EPS", "CLEAN.EPS"}, "CLEAN.EPS", true},
     };
@@ -153,11 +163,42 @@ void check_ghostscript_recipes(const Placed& p) {
     }
 }
 
-// The lines the README gives for pdflatex, whose own graphics rules know
-// only the lower-case ".eps".
-const char pdflatex_rule[] =
-    "\\usepackage{epstopdf}\n"
-    "\\epstopdfDeclareGraphicsRule{.EPS}{pdf}{.pdf}{repstopdf #1 --outfile=\\OutputFile}\n";
+// The ways the guide gives into LaTeX. pdflatex's own graphics rules know
+// only the lower-case ".eps": either a rule for ".EPS" in the preamble, run
+// by repstopdf without -shell-escape, or epstopdf run first. Both go through
+// Ghostscript with the options that keep every grey level.
+struct LatexRoute {
+    bool pdf;
+    std::string preamble;
+    std::string include;
+    std::vector<std::string> first;  // a command run before LaTeX, or empty
+    std::string converted;           // the PDF made from PIC.EPS, or empty
+};
+
+// Ghostscript's options as epstopdf and repstopdf pass them on.
+std::vector<std::string> lossless_gsopts() {
+    std::vector<std::string> options;
+    for (const std::string& option : lossless_grey_options) options.push_back("--gsopt=" + option);
+    return options;
+}
+
+LatexRoute dvips_route() { return {false, "", "PIC.EPS", {}, ""}; }
+
+LatexRoute pdflatex_rule_route() {
+    std::string command = "repstopdf";
+    for (const std::string& option : lossless_gsopts()) command += " " + option;
+    return {true,
+            "\\usepackage{epstopdf}\n"
+            "\\epstopdfDeclareGraphicsRule{.EPS}{pdf}{.pdf}{" + command + " #1 --outfile=\\OutputFile}\n",
+            "PIC.EPS", {}, "PIC-EPS-converted-to.pdf"};
+}
+
+LatexRoute epstopdf_first_route() {
+    std::vector<std::string> command = {"epstopdf"};
+    for (const std::string& option : lossless_gsopts()) command.push_back(option);
+    command.push_back("PIC.EPS");  // writes PIC.pdf
+    return {true, "", "PIC.pdf", command, "PIC.pdf"};
+}
 
 struct Rect {
     int left = 0, top = 0, right = -1, bottom = -1;  // inclusive device pixels
@@ -184,13 +225,18 @@ std::ostream& operator<<(std::ostream& out, const Rect& r) {
 // frame's inside must be the picture's drawn size. Small pictures are drawn
 // at several device pixels per point, so that LaTeX's fractional positions
 // cannot make them vanish between pixel centres.
-void check_latex_box(const Placed& p, bool pdf) {
+void check_latex_box(const Placed& p, const LatexRoute& route) {
+    if (!route.first.empty()) {
+        const std::vector<std::string> args(route.first.begin() + 1, route.first.end());
+        const auto run = test_env::run_process(route.first[0], args, p.dir.path());
+        ASSERT_EQ(run.exit_status, 0) << run.output << run.errors;
+    }
     constexpr int rule = 2;     // frame width, bp
     constexpr int margin = 20;  // page around the frame, bp
     const std::string paper_w = std::to_string(p.pixwidth + 2 * (rule + margin)) + "bp";
     const std::string paper_h = std::to_string(p.pixheight + 2 * (rule + margin)) + "bp";
     std::string tex = "\\documentclass{article}\n\\usepackage{graphicx,color}\n";
-    if (pdf) tex += pdflatex_rule;
+    tex += route.preamble;
     tex += "\\setlength{\\paperwidth}{" + paper_w + "}\\setlength{\\paperheight}{" + paper_h + "}\n"
            "\\setlength{\\textwidth}{\\paperwidth}\\setlength{\\textheight}{\\paperheight}\n"
            "\\setlength{\\oddsidemargin}{-1in}\\setlength{\\topmargin}{-1in}\n"
@@ -201,16 +247,16 @@ void check_latex_box(const Placed& p, bool pdf) {
            "\\begin{document}\n"
            "\\pagecolor{green}\\setlength{\\fboxsep}{0pt}\\setlength{\\fboxrule}{" + std::to_string(rule) + "bp}\n"
            "\\vspace*{" + std::to_string(margin) + "bp}\\hspace*{" + std::to_string(margin) + "bp}"
-           "\\fcolorbox{red}{blue}{\\includegraphics{PIC.EPS}}\n"
+           "\\fcolorbox{red}{blue}{\\includegraphics{" + route.include + "}}\n"
            "\\end{document}\n";
     test_env::write_text(p.dir.file("page.tex"), tex);
 
-    const std::string engine = pdf ? "pdflatex" : "latex";
+    const std::string engine = route.pdf ? "pdflatex" : "latex";
     const auto tex_run = test_env::run_process(engine, {"-interaction=nonstopmode", "-halt-on-error", "page.tex"},
                                                p.dir.path());
     ASSERT_EQ(tex_run.exit_status, 0) << engine << ": " << tex_run.output;
     std::string page = "page.pdf";
-    if (!pdf) {
+    if (!route.pdf) {
         const auto dvips = test_env::run_process("dvips", {"-q", "-o", "page.ps", "page.dvi"}, p.dir.path());
         ASSERT_EQ(dvips.exit_status, 0) << dvips.output << dvips.errors;
         page = "page.ps";
@@ -240,6 +286,12 @@ void check_latex_box(const Placed& p, bool pdf) {
                 near(inside.bottom - inside.top + 1, int(p.pixheight) * scale))
         << "inside of the frame " << inside << " at " << scale << " device pixels per point, for a picture of "
         << p.pixwidth << " x " << p.pixheight << " points";
+
+    if (!route.converted.empty()) {
+        SCOPED_TRACE(route.converted);
+        RgbImage converted;
+        if (render(p, route.converted, one_to_one_resolution(p), false, converted)) expect_picture(p, converted);
+    }
 }
 
 // epstool's extraction gives a TIFF file that must be the picture at the
@@ -274,8 +326,9 @@ const Check checks[] = {
     {"epstool --test-eps", false, check_epstool_conformance},
     {"gs -dEPSCrop, one device pixel per GIF pixel", false, check_ghostscript_crop},
     {"ps2pdf -dEPSCrop and eps2eps", false, check_ghostscript_recipes},
-    {"latex and dvips", false, [](const Placed& p) { check_latex_box(p, false); }},
-    {"pdflatex with the graphics rule for .EPS", false, [](const Placed& p) { check_latex_box(p, true); }},
+    {"latex and dvips", false, [](const Placed& p) { check_latex_box(p, dvips_route()); }},
+    {"pdflatex with the graphics rule for .EPS", false, [](const Placed& p) { check_latex_box(p, pdflatex_rule_route()); }},
+    {"epstopdf, then pdflatex on its PDF", false, [](const Placed& p) { check_latex_box(p, epstopdf_first_route()); }},
     {"epstool --extract-preview", true, check_extracted_preview},
 };
 
@@ -283,7 +336,7 @@ class Placing : public testing::TestWithParam<std::tuple<size_t, bool>> {};
 
 TEST_P(Placing, LandsWhereTheProgramPutsIt) {
     for (const char* tool :
-         {"gs", "epstool", "latex", "dvips", "pdflatex", "repstopdf", "ps2pdf", "eps2eps", "giftopnm", "tifftopnm"})
+         {"gs", "epstool", "latex", "dvips", "pdflatex", "repstopdf", "epstopdf", "ps2pdf", "eps2eps", "giftopnm", "tifftopnm"})
         REQUIRE_TOOL(tool);
     const Sample& sample = samples[std::get<0>(GetParam())];
     const bool preview = std::get<1>(GetParam());

@@ -172,8 +172,10 @@ void lzw_publish_partial_line(LzwOutput output) {
         gif_image.column = 0;
         return;
     }
+    // The line's end may lie past the window when it is unfinished, so the
+    // offset of its start is formed before any pointer.
     const uint32_t column = output.width - (output.line_end - output.at);
-    std::memcpy(gif_image.line, lzw.window + output.line_end - output.width, column);
+    std::memcpy(gif_image.line, lzw.window + (output.line_end - output.width), column);
     gif_image.column = column;
 }
 
@@ -227,7 +229,7 @@ void lzw_slide_window(LzwOutput& output, uint32_t clear_code, uint32_t next_code
 LzwOutput lzw_reach_limit(LzwOutput output, uint32_t clear_code, uint32_t next_code) {
     if (output.width != 0) {
         while (output.line_end <= output.at) {
-            std::memcpy(gif_image.line, lzw.window + output.line_end - output.width, output.width);
+            std::memcpy(gif_image.line, lzw.window + (output.line_end - output.width), output.width);
             scan_line_complete();
             output.line_end += output.width;
         }
@@ -268,7 +270,7 @@ void lzw_spell_string(uint32_t code, uint32_t at) {
         code = lzw.prefix[code];
     }
     lzw_copy_string(lzw.window + at, lzw.window + lzw.place[code], known);
-    std::memcpy(lzw.window + at + known, lzw.string_stack + known, length - known);
+    std::memcpy(lzw.window + (at + known), lzw.string_stack + known, length - known);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ SETUP = tools/setup.sh
 WERROR = ON
 all: WERROR = OFF
 
-.PHONY: all demo test bench fuzz fuzz-short cross crosscheck install clean
+.PHONY: all demo test bench fuzz fuzz-short cross crosscheck web web-test install clean
 
 all:
 	@$(SETUP) packages build
@@ -73,8 +73,26 @@ crosscheck: cross
 	$(CMAKE) --build build-cross/native -j $(JOBS) --target tamsel make_cross_cases
 	tests/cross/crosscheck.sh build-cross/native build-cross
 
+# The page build-web/index.html, with the program compiled by Emscripten,
+# which finds its JavaScript modules (acorn) through NODE_PATH.
+EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
+web:
+	@$(SETUP) packages web
+	$(EMSCRIPTEN_ENV) emcmake $(CMAKE) -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DTAMSEL_WERROR=$(WERROR)
+	$(EMSCRIPTEN_ENV) $(CMAKE) --build build-web -j $(JOBS) --target web_page
+	@echo "Wrote build-web/index.html"
+
+# The page in Chromium against the native program (web/test/), driven by
+# playwright-core at the version web/test/package-lock.json pins.
+web-test: web
+	@$(SETUP) packages build
+	cd web/test && npm ci --no-audit --no-fund
+	$(CMAKE) -S . -B build-web-test -DCMAKE_BUILD_TYPE=Release -DTAMSEL_WEB_TESTS=ON -DTAMSEL_WERROR=$(WERROR)
+	$(CMAKE) --build build-web-test -j $(JOBS)
+	cd build-web-test && ctest --output-on-failure
+
 install: all
 	$(CMAKE) --install build --prefix $(PREFIX)
 
 clean:
-	rm -rf build build-test build-bench build-fuzz build-cross
+	rm -rf build build-test build-bench build-fuzz build-cross build-web build-web-test

@@ -1,0 +1,172 @@
+// The page in Chromium against the native program: for each file and each
+// combination of the switches the page offers, the page must show the
+// program's own messages and offer exactly the files the program leaves,
+// byte for byte, whether it is served from 127.0.0.1 or opened from disk.
+//
+// Run by ctest in the build that make web-test configures (see
+// web/test/CMakeLists.txt for the settings).
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import {
+  benchImage, choose, combinations, convert, fileUrl, inCi, launchChromium, pageSwitches,
+  readResults, runNative, servePage, setting, tempDir,
+} from './browser.mjs';
+
+const sample = path.join(path.dirname(new URL(import.meta.url).pathname), '../../examples/sample.gif');
+// A 4-megapixel photograph, one of the bench GIFs beside the project.
+const BENCH_PHOTO = 'photo-landscape-dither.gif';
+
+let browser;
+let server;
+let cases;          // the GIFs, in the order they are picked
+const native = new Map();  // `${switches} ${gif}` -> the native program's run
+const requests = [];       // every address the page asked for
+
+function nativeRun(gif, switches) {
+  const key = `${switches.join(' ')} ${gif}`;
+  if (!native.has(key)) native.set(key, runNative(gif, switches));
+  return native.get(key);
+}
+
+// One entry of the page against the native run of its file.
+function assertSame(entry, gif, switches) {
+  const expected = nativeRun(gif, switches);
+  const what = `${path.basename(gif)} with [${switches.join(' ')}]`;
+  assert.equal(entry.name, path.basename(gif), what);
+  assert.equal(entry.messages, expected.messages, `messages of ${what}`);
+  assert.equal(entry.failed, expected.status !== 0, `failure shown for ${what}`);
+  assert.doesNotMatch(entry.state, /unexpectedly/, what);
+  assert.deepEqual(entry.links.map((link) => link.download), [...expected.files.keys()], `files of ${what}`);
+  for (const link of entry.links) {
+    assert.ok(link.bytes.equals(expected.files.get(link.download)), `bytes of ${link.download}, ${what}`);
+    // A file left by a run that failed is said to be partial.
+    assert.equal(link.partial, expected.status !== 0, `partial note of ${link.download}, ${what}`);
+    if (link.partial) assert.match(link.line, /partial/);
+  }
+}
+
+async function openPage(url) {
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error));
+  await page.goto(url);
+  page.errors = errors;
+  return page;
+}
+
+before(async () => {
+  const dir = tempDir('cases');
+  const made = spawnSync(process.env.TAMSEL_MAKE_WEB_CASES, [dir], { stdio: 'inherit' });
+  assert.equal(made.status, 0, 'make_web_cases');
+  cases = [sample, ...fs.readdirSync(dir).sort().map((name) => path.join(dir, name))];
+  browser = await launchChromium();
+  browser.context.on('request', (request) => requests.push(request.url()));
+  server = await servePage();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// The table must keep holding each kind of ending, or the comparisons
+// below would stop covering them.
+it('the cases hold a success, a failure without a file and failures that leave one', () => {
+  const runs = cases.map((gif) => nativeRun(gif, []));
+  assert.ok(runs.some((run) => run.status === 0 && run.files.size === 1));
+  assert.ok(runs.some((run) => run.status !== 0 && run.files.size === 0));
+  assert.ok(runs.some((run) => run.messages.includes('Fatal error') && run.files.size === 1));
+  assert.ok(runs.some((run) => run.messages.includes('Error code 3') && run.files.size === 1));
+});
+
+for (const [origin, url] of [['a server on 127.0.0.1', () => server.url], ['disk (file://)', fileUrl]]) {
+  describe(`the page from ${origin}`, () => {
+    let page;
+    before(async () => { page = await openPage(url()); });
+    after(async () => {
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+
+    it('offers the switch /P with what it does', async () => {
+      assert.ok((await pageSwitches(page)).includes('/P'));
+      assert.match(await page.locator('label', { hasText: '/P' }).textContent(), /preview/);
+    });
+
+    // Largest combination first: an instance that kept the last file's
+    // switch or grey levels would show in the runs after it.
+    it('gives every file the native program\'s messages and bytes, for each switch combination', async () => {
+      for (const switches of combinations(await pageSwitches(page))) {
+        await choose(page, cases, switches);
+        await convert(page, cases.length);
+        const shown = await readResults(page);
+        assert.equal(shown.length, cases.length);
+        shown.forEach((entry, i) => assertSame(entry, cases[i], switches));
+        // The GIF is drawn beside its result where the browser can draw it.
+        assert.ok(shown[0].picture, 'the sample shown');
+        if (origin.includes('server') && switches.length === 0) {
+          await page.screenshot({ path: process.env.TAMSEL_WEB_SCREENSHOT || path.join(setting.work, 'page.png') });
+        }
+      }
+    });
+  });
+}
+
+describe('the page, as a user works it', () => {
+  let page;
+  before(async () => { page = await openPage(server.url); });
+  after(async () => { await page.close(); });
+
+  it('takes dropped files', async () => {
+    const bytes = fs.readFileSync(sample).toString('base64');
+    await page.evaluate((data) => {
+      const transfer = new DataTransfer();
+      const raw = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+      transfer.items.add(new File([raw], 'dropped.gif', { type: 'image/gif' }));
+      document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));
+    }, bytes);
+    assert.equal(await page.$eval('#files', (input) => [...input.files].map((f) => f.name).join()), 'dropped.gif');
+    await convert(page, 1);
+    const [entry] = await readResults(page);
+    const dropped = path.join(tempDir('dropped'), 'dropped.gif');
+    fs.copyFileSync(sample, dropped);
+    assertSame(entry, dropped, []);
+  });
+
+  it('saves a download under the program\'s name', async () => {
+    await choose(page, [sample], []);
+    await convert(page, 1);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#results a[download]')]);
+    assert.equal(download.suggestedFilename(), 'SAMPLE.EPS');
+    const saved = fs.readFileSync(await download.path());
+    assert.ok(saved.equals(nativeRun(sample, []).files.get('SAMPLE.EPS')));
+  });
+
+  it(`converts the 4-megapixel ${BENCH_PHOTO} as the native program does`, async (t) => {
+    const { gif, reason } = benchImage(BENCH_PHOTO);
+    if (!gif) {
+      if (inCi) assert.fail(`the bench image is needed under CI=true: ${reason}`);
+      t.skip(`skipped: ${reason}`);
+      return;
+    }
+    for (const switches of combinations(await pageSwitches(page))) {
+      await choose(page, [gif], switches);
+      await convert(page, 1);
+      assertSame((await readResults(page))[0], gif, switches);
+    }
+  });
+});
+
+// Last, once every page above has run.
+describe('what the page fetched', () => {
+  it('is the page itself and the objects it made, nothing else', () => {
+    const page = new URL(server.url).href;
+    const foreign = requests.filter((url) => url !== page && url !== fileUrl()
+      && !url.startsWith('blob:') && !url.startsWith('data:'));
+    assert.deepEqual(foreign, []);
+    assert.ok(requests.includes(page) && requests.includes(fileUrl()));
+  });
+});

@@ -11,9 +11,9 @@ import { chromium } from 'playwright-core';
 
 // Set by the ctest entry (web/test/CMakeLists.txt) and by make bench.
 export const setting = {
-  page: required('TAMSEL_WEB_PAGE'),          // build-web/index.html
-  binary: required('TAMSEL_BINARY'),           // the native program
-  work: process.env.TAMSEL_WEB_WORK || os.tmpdir(),
+  page: path.resolve(required('TAMSEL_WEB_PAGE')),   // build-web/index.html
+  binary: path.resolve(required('TAMSEL_BINARY')),    // the native program
+  work: path.resolve(process.env.TAMSEL_WEB_WORK || os.tmpdir()),
   shared: process.env.TAMSEL_SHARED_DIR || '',  // the data beside the project
 };
 export const inCi = process.env.CI === 'true';

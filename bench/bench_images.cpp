@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "support/gif_encoder.h"
+#include "testkit/gif_encoder.h"
 
 namespace bench_images {
 

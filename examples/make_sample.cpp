@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "support/gif_encoder.h"
+#include "testkit/gif_encoder.h"
 
 namespace {
 
@@ -57,6 +57,6 @@ int main(int argc, char** argv) {
     gif.global_palette = palette;
     gif.frames.push_back(frame);
     gif.extensions_after.push_back(gif_test::comment_extension("tamsel sample"));
-    gif_test::write_file(argv[1], gif_test::encode_gif(gif));
+    gif_test::write_gif(argv[1], gif);
     return 0;
 }

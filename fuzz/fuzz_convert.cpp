@@ -2,7 +2,7 @@
 // off, with the writer's fatal stops and on_error returning.
 #include "fuzz_main.h"
 
-#include "conversion_check.h"
+#include "testkit/conversion_check.h"
 
 namespace {
 

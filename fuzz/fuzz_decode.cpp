@@ -1,7 +1,7 @@
 // Fuzzes gif_decode alone: recording handlers, an on_error that returns.
 #include "fuzz_main.h"
 
-#include "decode_check.h"
+#include "testkit/decode_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input = fuzz_support::work_dir() + "/input.gif";

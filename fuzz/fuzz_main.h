@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "work_files.h"
+#include "testkit/work_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "support/gif_encoder.h"
+#include "testkit/gif_encoder.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // this program (tests/crashers/, each with a line in its README.md) through
 // the decoder and through the whole conversion, preview on and off. Each
 // must end in the documented outcome the README gives it.
+#include <gtest/gtest.h>
 #include <dirent.h>
 
 #include <algorithm>
@@ -10,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "../fuzz/conversion_check.h"
-#include "../fuzz/decode_check.h"
-#include "../fuzz/work_files.h"
-#include "support/test_env.h"
+#include "testkit/conversion_check.h"
+#include "testkit/decode_check.h"
+#include "testkit/test_env.h"
+#include "testkit/work_files.h"
 
 namespace {
 

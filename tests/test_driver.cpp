@@ -1,16 +1,17 @@
 // The driver as a user meets it: tamsel run as a process in a scratch
 // directory, its standard output compared byte for byte, its exit status
 // and the files it reads and writes.
+#include <gtest/gtest.h>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "../fuzz/eps_checks.h"
-#include "support/eps_layout.h"
-#include "support/gif_encoder.h"
-#include "support/test_env.h"
+#include "testkit/eps_checks.h"
+#include "testkit/eps_layout.h"
+#include "testkit/gif_encoder.h"
+#include "testkit/test_env.h"
 
 namespace {
 

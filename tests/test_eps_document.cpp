@@ -1,12 +1,13 @@
 // The EPS document tamsel writes: byte-exact text against hand-written
 // golden files, the grey level of each colour, levels that carry over, the
 // image store, and which image a file keeps.
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-#include "support/eps_layout.h"
-#include "support/gif_encoder.h"
-#include "support/test_env.h"
+#include "testkit/eps_layout.h"
+#include "testkit/gif_encoder.h"
+#include "testkit/test_env.h"
 
 namespace {
 

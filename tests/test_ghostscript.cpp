@@ -2,14 +2,15 @@
 // 72 dpi, where one sample is one point and the picture sits 25 points right
 // and 40 points up from the page's bottom-left corner, and every device pixel
 // must show the grey level the GIF asks for.
+#include <gtest/gtest.h>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "support/ghostscript.h"
-#include "support/gif_encoder.h"
-#include "support/pnm.h"
-#include "support/test_env.h"
+#include "testkit/ghostscript.h"
+#include "testkit/gif_encoder.h"
+#include "testkit/pnm.h"
+#include "testkit/test_env.h"
 
 namespace {
 

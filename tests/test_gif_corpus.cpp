@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "support/corpus_manifest.h"
-#include "support/gif_encoder.h"
-#include "support/gif_recorder.h"
-#include "support/pnm.h"
-#include "support/test_env.h"
+#include "testkit/corpus_manifest.h"
+#include "testkit/gif_encoder.h"
+#include "testkit/gif_recorder.h"
+#include "testkit/pnm.h"
+#include "testkit/test_env.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/gif_encoder.h"
-#include "support/gif_recorder.h"
+#include "testkit/gif_encoder.h"
+#include "testkit/gif_recorder.h"
 
 namespace {
 

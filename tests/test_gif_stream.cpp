@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "support/gif_encoder.h"
-#include "support/gif_recorder.h"
-#include "support/test_env.h"
+#include "testkit/gif_encoder.h"
+#include "testkit/gif_recorder.h"
+#include "testkit/test_env.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The program at its limits: the largest sizes a GIF can declare, the
 // longest rows and columns, empty images, long file names, and output files
 // that cannot be created or written.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,15 +10,16 @@
 #include <string_view>
 #include <vector>
 
-#include "../fuzz/conversion_check.h"
-#include "../fuzz/eps_checks.h"
-#include "../fuzz/process_outcome.h"
 #include "eps/eps_internal.h"
-#include "support/eps_layout.h"
-#include "support/gif_encoder.h"
-#include "support/program_text.h"
-#include "support/test_env.h"
-#include "support/tiff_preview.h"
+#include "testkit/allocations_may_fail.h"
+#include "testkit/conversion_check.h"
+#include "testkit/eps_checks.h"
+#include "testkit/eps_layout.h"
+#include "testkit/gif_encoder.h"
+#include "testkit/process_outcome.h"
+#include "testkit/program_text.h"
+#include "testkit/test_env.h"
+#include "testkit/tiff_preview.h"
 
 namespace {
 

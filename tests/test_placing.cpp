@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "support/ghostscript.h"
-#include "support/gif_encoder.h"
-#include "support/pnm.h"
-#include "support/test_env.h"
+#include "testkit/ghostscript.h"
+#include "testkit/gif_encoder.h"
+#include "testkit/pnm.h"
+#include "testkit/test_env.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "support/eps_layout.h"
-#include "support/ghostscript.h"
-#include "support/gif_encoder.h"
-#include "support/pnm.h"
-#include "support/test_env.h"
-#include "support/tiff_preview.h"
+#include "testkit/eps_layout.h"
+#include "testkit/ghostscript.h"
+#include "testkit/gif_encoder.h"
+#include "testkit/pnm.h"
+#include "testkit/test_env.h"
+#include "testkit/tiff_preview.h"
 
 namespace {
 

@@ -2,17 +2,19 @@
 // message and exit status, is never killed by a signal, and a file left by
 // a fatal error holds only what the program wrote (the header and the
 // prolog). valgrind checks that no uninitialised byte reaches a file.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
-#include "../fuzz/eps_checks.h"
-#include "../fuzz/process_outcome.h"
-#include "support/corpus_manifest.h"
-#include "support/gif_encoder.h"
-#include "support/program_text.h"
-#include "support/test_env.h"
+#include "testkit/allocations_may_fail.h"
+#include "testkit/corpus_manifest.h"
+#include "testkit/eps_checks.h"
+#include "testkit/gif_encoder.h"
+#include "testkit/process_outcome.h"
+#include "testkit/program_text.h"
+#include "testkit/test_env.h"
 
 namespace {
 

@@ -3,15 +3,16 @@
 // the whole conversion in this process (on_error and the writer's stops
 // return), and must end in a documented outcome with nothing left open.
 // ASan, UBSan and LeakSanitizer watch every run.
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-#include "../fuzz/conversion_check.h"
-#include "../fuzz/decode_check.h"
-#include "../fuzz/work_files.h"
-#include "support/gif_encoder.h"
-#include "support/gif_recorder.h"
-#include "support/test_env.h"
+#include "testkit/conversion_check.h"
+#include "testkit/decode_check.h"
+#include "testkit/gif_encoder.h"
+#include "testkit/gif_recorder.h"
+#include "testkit/test_env.h"
+#include "testkit/work_files.h"
 
 namespace {
 

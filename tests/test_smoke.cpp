@@ -1,6 +1,8 @@
 // The program starts and ends as a user sees it with no work to do. The
 // exact text of such runs is checked in test_driver.cpp.
-#include "support/test_env.h"
+#include <gtest/gtest.h>
+
+#include "testkit/test_env.h"
 
 TEST(Smoke, NoArgumentsPrintsBannerAndClosingText) {
     test_env::TempDir dir;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "support/gif_encoder.h"
+#include "testkit/gif_encoder.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ struct Output {
     std::vector<Case> cases;
 
     void gif(const std::string& name, const Gif& g) const {
-        gif_test::write_file(dir + "/" + name + ".gif", gif_test::encode_gif(g));
+        gif_test::write_gif(dir + "/" + name + ".gif", g);
     }
     void bytes(const std::string& name, const std::vector<uint8_t>& b) const {
         gif_test::write_file(dir + "/" + name + ".gif", b);

@@ -1,5 +1,5 @@
 // The preview read through libtiff, its messages collected.
-#include "tiff_preview.h"
+#include "testkit/tiff_preview.h"
 
 #if TAMSEL_HAVE_LIBTIFF
 #include <tiffio.h>
@@ -7,7 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "test_env.h"
+#include "testkit/test_env.h"
 
 namespace tiff_preview {
 

@@ -1,5 +1,5 @@
 // Standard output redirected to a file and read back.
-#include "stdout_capture.h"
+#include "testkit/stdout_capture.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "work_files.h"
+#include "testkit/work_files.h"
 
 namespace robust {
 

@@ -1,9 +1,9 @@
 // The netpbm reader: concatenated PBM, PGM and PPM images as RGB.
-#include "support/pnm.h"
+#include "testkit/pnm.h"
 
 #include <cctype>
 
-#include "support/test_env.h"
+#include "testkit/test_env.h"
 
 namespace gif_test {
 

@@ -1,13 +1,10 @@
-// The banner and closing text of the program under test, learnt from the
-// program itself, for the checks that classify how a run ended; and the
-// environment those runs need.
+// The environment that runs of the program under test need when the test
+// classifies how they end.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include "../fuzz/process_outcome.h"
-
-const robust::ProgramText& tamsel_program_text();
+#include "testkit/process_outcome.h"
 
 // Lets allocations fail under ASan in the processes this test program
 // starts, so that a failed allocation ends in "Error allocating memory" as
@@ -15,5 +12,5 @@ const robust::ProgramText& tamsel_program_text();
 //   ::testing::AddGlobalTestEnvironment(new AllocationsMayFail);
 class AllocationsMayFail : public ::testing::Environment {
 public:
-    void SetUp() override;
+    void SetUp() override { robust::let_allocations_fail_under_asan(); }
 };

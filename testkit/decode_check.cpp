@@ -1,5 +1,5 @@
 // The decoder run with recording handlers that check each call and digest it.
-#include "decode_check.h"
+#include "testkit/decode_check.h"
 
 namespace robust {
 

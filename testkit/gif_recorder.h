@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "colour.h"
 #include "gif/gif.h"
+#include "testkit/colour.h"
 
 namespace gif_test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/colour.h"
+#include "testkit/colour.h"
 
 namespace gif_test {
 

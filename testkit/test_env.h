@@ -1,8 +1,7 @@
 // Helpers shared by the test programs: where things are, outside tools,
-// temporary directories and running the tamsel binary as a process.
+// temporary directories and running the tamsel binary as a process. The
+// REQUIRE_ macros are for GoogleTest programs, which include gtest first.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>

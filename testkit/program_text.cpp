@@ -1,7 +1,7 @@
-// The program's banner and closing text, learnt by running it; the ASan environment for its runs.
-#include "support/program_text.h"
+// The program's banner and closing text, learnt by running it.
+#include "testkit/program_text.h"
 
-#include "support/test_env.h"
+#include "testkit/test_env.h"
 
 const robust::ProgramText& tamsel_program_text() {
     static const robust::ProgramText text = [] {
@@ -11,5 +11,3 @@ const robust::ProgramText& tamsel_program_text() {
     }();
     return text;
 }
-
-void AllocationsMayFail::SetUp() { robust::let_allocations_fail_under_asan(); }

@@ -1,10 +1,10 @@
 // The shape checks of a finished or an unfinished EPS file and of the console lines.
-#include "eps_checks.h"
+#include "testkit/eps_checks.h"
 
 #include <string_view>
 #include <vector>
 
-#include "../tests/support/eps_layout.h"
+#include "testkit/eps_layout.h"
 
 namespace robust {
 

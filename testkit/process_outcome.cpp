@@ -1,5 +1,5 @@
 // Reading a finished run of the program from its output and exit status.
-#include "process_outcome.h"
+#include "testkit/process_outcome.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // The test GIF encoder: LZW codes, sub-blocks, blocks and files, with quirks on request.
-#include "gif_encoder.h"
+#include "testkit/gif_encoder.h"
 
 #include <algorithm>
 #include <filesystem>

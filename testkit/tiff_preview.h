@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "test_env.h"
+#include "testkit/test_env.h"
 
 namespace tiff_preview {
 

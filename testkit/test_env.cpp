@@ -1,5 +1,5 @@
 // Paths, outside tools, scratch directories and child processes for the tests.
-#include "support/test_env.h"
+#include "testkit/test_env.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,5 +1,5 @@
 // Reading the EPS layout back: binary header, sections, prolog end, TIFF directory.
-#include "eps_layout.h"
+#include "testkit/eps_layout.h"
 
 namespace eps_layout {
 

@@ -1,11 +1,11 @@
 // Reading the corpus manifest: a header line of column names, then a line
 // of tab-separated fields per file.
-#include "corpus_manifest.h"
+#include "testkit/corpus_manifest.h"
 
 #include <fstream>
 #include <sstream>
 
-#include "test_env.h"
+#include "testkit/test_env.h"
 
 namespace corpus_manifest {
 

@@ -1,8 +1,8 @@
 // Recording decoder handlers and the views of their log.
-#include "support/gif_recorder.h"
+#include "testkit/gif_recorder.h"
 
-#include "support/gif_encoder.h"
-#include "support/test_env.h"
+#include "testkit/gif_encoder.h"
+#include "testkit/test_env.h"
 
 namespace gif_test {
 
@@ -91,12 +91,20 @@ std::string DecodeRun::trace(bool rows) const {
     std::string out;
     for (const GifEvent& event : events) {
         if (!out.empty()) out += ' ';
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on
+        // "P" + std::to_string(...) in optimised builds.
         switch (event.kind) {
-            case GifEventKind::palette: out += "P" + std::to_string(event.count); break;
-            case GifEventKind::image_start: out += "S"; break;
-            case GifEventKind::line: out += rows ? "L" + std::to_string(event.row) : "L"; break;
-            case GifEventKind::image_end: out += "E"; break;
-            case GifEventKind::error: out += "X"; break;
+            case GifEventKind::palette:
+                out += 'P';
+                out += std::to_string(event.count);
+                break;
+            case GifEventKind::image_start: out += 'S'; break;
+            case GifEventKind::line:
+                out += 'L';
+                if (rows) out += std::to_string(event.row);
+                break;
+            case GifEventKind::image_end: out += 'E'; break;
+            case GifEventKind::error: out += 'X'; break;
         }
     }
     return out;

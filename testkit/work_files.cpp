@@ -1,5 +1,5 @@
 // Whole-file reads and writes, and private scratch directories.
-#include "work_files.h"
+#include "testkit/work_files.h"
 
 #include <unistd.h>
 

@@ -1,16 +1,16 @@
 // The in-process conversion with returning stops, and the model of the writer's stops.
-#include "conversion_check.h"
+#include "testkit/conversion_check.h"
 
 #include <unistd.h>
 
 #include <cstring>
 
-#include "decode_check.h"
 #include "eps/eps.h"
 #include "eps/packbits.h"
-#include "eps_checks.h"
-#include "stdout_capture.h"
-#include "work_files.h"
+#include "testkit/decode_check.h"
+#include "testkit/eps_checks.h"
+#include "testkit/stdout_capture.h"
+#include "testkit/work_files.h"
 
 namespace robust {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "support/pnm.h"
-#include "support/test_env.h"
+#include "testkit/pnm.h"
+#include "testkit/test_env.h"
 
 namespace gif_test {
 

@@ -1,5 +1,5 @@
 // Drawing files with Ghostscript into an image the tests can compare.
-#include "support/ghostscript.h"
+#include "testkit/ghostscript.h"
 
 namespace gif_test {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "colour.h"
+#include "testkit/colour.h"
 
 namespace gif_test {
 

@@ -1,0 +1,7 @@
+// The banner and closing text of the program under test, learnt from the
+// program itself, for the checks that classify how a run ended.
+#pragma once
+
+#include "testkit/process_outcome.h"
+
+const robust::ProgramText& tamsel_program_text();

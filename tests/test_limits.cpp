@@ -126,8 +126,7 @@ TEST(Limits, BinaryHeaderDescribesFilesEndingBy4GiB) {
 // and directory plus 2 to 4 bytes a row. Rows of one value pack to a run
 // (2 bytes), rows of eight black and eight white to a literal pair (3 bytes).
 TEST(Limits, PreviewFitsByItsPackedSizeNearTheLimit) {
-    gif_image.width = 16;
-    gif_image.height = 4;
+    const EpsGeometry picture{.width = 16, .height = 4, .pixwidth = 20, .pixheight = 5, .left = 0, .bottom = 0};
     grey_map[0] = 0;
     grey_map[1] = 255;
     std::vector<uint8_t> flat(16 * 4, 0), halves(16 * 4);
@@ -145,7 +144,7 @@ TEST(Limits, PreviewFitsByItsPackedSizeNearTheLimit) {
         {"the most any such preview takes", halves, 114, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(tiff_preview_fits(c.store.data(), UINT32_MAX - c.room), c.fits) << c.what;
+        EXPECT_EQ(tiff_preview_fits(picture, c.store.data(), UINT32_MAX - c.room), c.fits) << c.what;
 }
 
 struct EdgeSize {

@@ -7,25 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifndef _WIN32
-#include <sys/types.h>
-#endif
-
 #include "eps_internal.h"
 #include "gif/gif.h"
 
 std::string output_name;
 bool with_preview = true;
-std::FILE* eps_file;
-
-#ifdef _WIN32
-int64_t eps_file_position() { return _ftelli64(eps_file); }
-bool eps_file_seek(int64_t offset) { return _fseeki64(eps_file, offset, SEEK_SET) == 0; }
-#else
-static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64 for files past 2 GiB");
-int64_t eps_file_position() { return ftello(eps_file); }
-bool eps_file_seek(int64_t offset) { return fseeko(eps_file, static_cast<off_t>(offset), SEEK_SET) == 0; }
-#endif
 
 namespace {
 
@@ -33,20 +19,10 @@ void eps_default_stop(int status) { std::exit(status); }
 
 EpsStopHandler eps_stop = eps_default_stop;
 
-// A larger stdio buffer: the body is megabytes of text.
-constexpr size_t EPS_FILE_BUFFER_SIZE = 1 << 16;
-char eps_file_buffer[EPS_FILE_BUFFER_SIZE];
-
 // Two hex digits and CR LF per pixel row.
 char row_text[2 * GIF_MAX_WIDTH + 2];
 
 constexpr char hex_digits[] = "0123456789ABCDEF";
-
-struct EpsGeometry {
-    uint32_t width, height;       // the image in pixels
-    uint32_t pixwidth, pixheight; // the drawn size in points
-    uint32_t left, bottom;        // where the drawing starts on the page, in points
-};
 
 // Without the preview the file is meant for a printer, so the picture is
 // moved off the page's unprintable corner. The bounding box moves with it:
@@ -132,12 +108,11 @@ bool preview_file_fits(const EpsGeometry& g) {
     const int64_t prolog_end = eps_file_position();
     if (prolog_end < 0) return false;
     const uint64_t body = static_cast<uint64_t>(g.height) * (2 * static_cast<uint64_t>(g.width) + 2);
-    return tiff_preview_fits(image_store, static_cast<uint64_t>(prolog_end) + body + sizeof trailer_text - 1);
+    return tiff_preview_fits(g, image_store, static_cast<uint64_t>(prolog_end) + body + sizeof trailer_text - 1);
 }
 
 void release_image() {
-    if (eps_file != nullptr) std::fclose(eps_file);
-    eps_file = nullptr;
+    eps_file_discard();
     std::free(image_store);
     image_store = nullptr;
 }
@@ -161,12 +136,10 @@ void eps_abandon_image() { release_image(); }
 
 void eps_start_handler(uint16_t) {
     release_image();  // an image abandoned by a decode that stopped
-    eps_file = std::fopen(output_name.c_str(), "wb");
-    if (eps_file == nullptr) {
+    if (!eps_file_create(output_name.c_str())) {
         eps_stop_with("Error creating " + output_name + "\n");
         return;
     }
-    std::setvbuf(eps_file, eps_file_buffer, _IOFBF, sizeof eps_file_buffer);
 
     geometry.width = gif_image.width;
     geometry.height = gif_image.height;
@@ -201,14 +174,12 @@ void eps_end_handler() {
     }
     write_body(eps_file, image_store, geometry);
     std::fputs(trailer_text, eps_file);
-    if (with_preview && !write_tiff_preview(image_store)) {
+    if (with_preview && !write_tiff_preview(geometry, image_store)) {
         eps_write_failed();
         return;
     }
-    const bool written = std::fflush(eps_file) == 0 && std::ferror(eps_file) == 0;
-    const bool closed = std::fclose(eps_file) == 0;
-    eps_file = nullptr;
+    const bool written = eps_file_close();
     std::free(image_store);
     image_store = nullptr;
-    if (!written || !closed) eps_write_failed();
+    if (!written) eps_write_failed();
 }

@@ -12,11 +12,25 @@ inline constexpr uint32_t EPS_BINARY_HEADER_SIZE = 30;
 // Output file of the current image, open from image start to image end.
 extern std::FILE* eps_file;
 
+// Creates eps_file for writing; false if it cannot be created.
+bool eps_file_create(const char* name);
+// Flushes and closes eps_file; false if a write or the close failed.
+bool eps_file_close();
+// Closes eps_file, if open, without looking at how its writes went.
+void eps_file_discard();
+
 // The position in eps_file, or -1 if it cannot be told; and a seek to an
 // offset from the start. 64-bit: a file may pass 2 GiB, which a long cannot
 // reach on Windows or on 32-bit systems.
 int64_t eps_file_position();
 bool eps_file_seek(int64_t offset);
+
+// The picture as the document lays it out, and the preview too.
+struct EpsGeometry {
+    uint32_t width, height;        // the image in pixels
+    uint32_t pixwidth, pixheight;  // the drawn size in points
+    uint32_t left, bottom;         // where the drawing starts on the page, in points
+};
 
 // The current image as palette indices, one byte per pixel, rows top first,
 // row r at offset r * width. Allocated at image start, freed at image end.
@@ -33,12 +47,13 @@ inline uint64_t image_row_offset(uint32_t row, uint32_t width) {
 // section of tiff_length bytes: the whole file must end by 4 GiB - 1.
 bool binary_header_can_describe(uint64_t postscript_end, uint64_t tiff_length);
 
-// Whether the current image's preview fits behind a PostScript section that
-// ends at postscript_end. Bounds on the packed size settle most images; the
-// rows are packed, without writing, only for an image near the limit.
-bool tiff_preview_fits(const uint8_t* store, uint64_t postscript_end);
+// Whether the preview of the picture g in store fits behind a PostScript
+// section that ends at postscript_end. Bounds on the packed size settle
+// most images; the rows are packed, without writing, only for an image
+// near the limit.
+bool tiff_preview_fits(const EpsGeometry& g, const uint8_t* store, uint64_t postscript_end);
 
-// Appends the TIFF preview to eps_file and fills in the binary header at
-// offset 0. Returns false if the file cannot hold it (a section larger than
-// a 32-bit field describes).
-bool write_tiff_preview(const uint8_t* store);
+// Appends the TIFF preview of the picture g in store to eps_file and fills
+// in the binary header at offset 0. Returns false if the file cannot hold
+// it (a section larger than a 32-bit field describes).
+bool write_tiff_preview(const EpsGeometry& g, const uint8_t* store);

@@ -70,11 +70,11 @@ void put_le(uint8_t* out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-uint32_t entry_value(TiffValue value) {
+uint32_t entry_value(TiffValue value, const EpsGeometry& g) {
     switch (value) {
         case TiffValue::full_resolution: return 1;
-        case TiffValue::width: return gif_image.width;
-        case TiffValue::height: return gif_image.height;
+        case TiffValue::width: return g.width;
+        case TiffValue::height: return g.height;
         case TiffValue::packbits: return TIFF_PACKBITS;
         case TiffValue::black_is_zero: return 1;
         case TiffValue::strip_offset: return TIFF_STRIP_OFFSET;
@@ -116,14 +116,14 @@ void threshold_row(uint8_t* bits, const uint8_t* indices, uint32_t width) {
 // Eight pixels to a byte, the last byte padded.
 uint32_t preview_bytes_per_row(uint32_t width) { return (width + 7) / 8; }
 
-// Thresholds and packs every row of the current image, into file, or
-// with a null file only counting; returns the strip's length in bytes.
-uint64_t pack_preview_rows(const uint8_t* store, std::FILE* file) {
-    const uint32_t width = gif_image.width;
+// Thresholds and packs every row of the picture, into file, or with a
+// null file only counting; returns the strip's length in bytes.
+uint64_t pack_preview_rows(const EpsGeometry& g, const uint8_t* store, std::FILE* file) {
+    const uint32_t width = g.width;
     preview_row_bytes = preview_bytes_per_row(width);
     make_white_bits();
     uint64_t strip_bytes = 0;
-    for (uint32_t r = 0; r < gif_image.height; ++r) {
+    for (uint32_t r = 0; r < g.height; ++r) {
         threshold_row(preview_row, store + image_row_offset(r, width), width);
         strip_bytes += file != nullptr ? packbits_write_row(preview_row, preview_row_bytes, file)
                                        : packbits_row_size(preview_row, preview_row_bytes);
@@ -137,17 +137,17 @@ bool binary_header_can_describe(uint64_t postscript_end, uint64_t tiff_length) {
     return postscript_end <= UINT32_MAX && tiff_length <= UINT32_MAX - postscript_end;
 }
 
-bool tiff_preview_fits(const uint8_t* store, uint64_t postscript_end) {
-    const uint32_t height = gif_image.height;
-    const uint32_t row_bytes = preview_bytes_per_row(gif_image.width);
+bool tiff_preview_fits(const EpsGeometry& g, const uint8_t* store, uint64_t postscript_end) {
+    const uint32_t height = g.height;
+    const uint32_t row_bytes = preview_bytes_per_row(g.width);
     const uint64_t least = TIFF_STRIP_OFFSET + uint64_t{height} * packbits_least_size(row_bytes);
     const uint64_t most = TIFF_STRIP_OFFSET + uint64_t{height} * packbits_most_size(row_bytes);
     if (!binary_header_can_describe(postscript_end, least)) return false;
     if (binary_header_can_describe(postscript_end, most)) return true;
-    return binary_header_can_describe(postscript_end, TIFF_STRIP_OFFSET + pack_preview_rows(store, nullptr));
+    return binary_header_can_describe(postscript_end, TIFF_STRIP_OFFSET + pack_preview_rows(g, store, nullptr));
 }
 
-bool write_tiff_preview(const uint8_t* store) {
+bool write_tiff_preview(const EpsGeometry& g, const uint8_t* store) {
     const int64_t tiff_start = eps_file_position();
 
     write_le16(TIFF_LITTLE_ENDIAN);
@@ -158,11 +158,11 @@ bool write_tiff_preview(const uint8_t* store) {
         write_le16(entry.tag);
         write_le16(entry.type);
         write_le32(1);
-        write_le32(entry_value(entry.value));
+        write_le32(entry_value(entry.value, g));
     }
     write_le32(0);  // no next directory
 
-    const uint64_t strip_byte_total = pack_preview_rows(store, eps_file);
+    const uint64_t strip_byte_total = pack_preview_rows(g, store, eps_file);
 
     const int64_t tiff_end = eps_file_position();
     if (tiff_start < 0 || tiff_end < 0) return false;

@@ -1,16 +1,12 @@
-// GIF stream reader: buffered input, the logical screen, colour tables and
-// the block loop. Image data is handed to the LZW stage.
+// GIF stream reader: the logical screen, colour tables and the block loop.
+// Image data is handed to the LZW stage.
 
-#include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "gif_input.h"
 #include "gif_internal.h"
 
 GifImage gif_image;
-GifInput gif_input;
 
 namespace {
 
@@ -39,28 +35,6 @@ struct GifStream {
 
 GifStream gif_stream;
 
-// Windows must read the file in binary mode; elsewhere the descriptor is
-// kept from programs the process might start.
-#ifdef _WIN32
-constexpr int GIF_OPEN_FLAGS = O_RDONLY | O_BINARY;
-#else
-constexpr int GIF_OPEN_FLAGS = O_RDONLY | O_CLOEXEC;
-#endif
-
-int gif_open_input(const char* path) {
-    int fd;
-    do {
-        fd = ::open(path, GIF_OPEN_FLAGS);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return -1;
-    gif_input.handle = fd;
-    gif_input.buffered = 0;
-    gif_input.cursor = gif_input.buffer;
-    return 0;
-}
-
-void gif_close_input() { ::close(gif_input.handle); }
-
 uint16_t gif_read_word() {
     const auto low = static_cast<uint8_t>(gif_read_byte());
     const auto high = static_cast<uint8_t>(gif_read_byte());
@@ -76,8 +50,9 @@ void gif_read_colour_table(int bits) {
 
 uint16_t table_count(int bits) { return static_cast<uint16_t>(1u << bits); }
 
-// Reads one image from its descriptor to the end of its data.
-void gif_read_image() {
+// Reads one image from its descriptor to the end of its data. False when
+// its data could not be read.
+bool gif_read_image() {
     gif_image.left = gif_read_word();
     gif_image.top = gif_read_word();
     gif_image.width = gif_read_word();
@@ -102,9 +77,9 @@ void gif_read_image() {
     gif_handlers.on_image_start(gif_image.background);
     gif_input.block_left = 0;
     const int min_code_size = gif_read_byte();
-    lzw_decode_image(min_code_size, bits);
-    if (gif_input.failed) return;
+    if (!lzw_decode_image(min_code_size, bits)) return false;
     gif_handlers.on_image_end();
+    return true;
 }
 
 GifResult gif_read_stream() {
@@ -132,8 +107,7 @@ GifResult gif_read_stream() {
             case GIF_TRAILER:
                 return GIF_OK;
             case GIF_IMAGE_INTRODUCER:
-                gif_read_image();
-                if (gif_input.failed) return GIF_BAD_FORMAT;
+                if (!gif_read_image()) return GIF_BAD_FORMAT;
                 break;
             case GIF_EXTENSION_INTRODUCER:
                 gif_read_byte();  // label: every extension is passed over alike
@@ -167,48 +141,12 @@ void gif_set_start_handler(GifStartHandler handler) {
     gif_handlers.on_image_start = handler ? handler : gif_default_start;
 }
 
-int gif_read_byte_refill() {
-    ssize_t got;
-    do {
-        got = ::read(gif_input.handle, gif_input.buffer, GIF_INPUT_BUFFER_SIZE);
-    } while (got < 0 && errno == EINTR);
-    if (got <= 0) return -1;  // buffered stays 0: every later call tries again
-    gif_input.cursor = gif_input.buffer + 1;
-    gif_input.buffered = static_cast<uint32_t>(got) - 1;
-    return gif_input.buffer[0];
-}
-
-void gif_skip_data_blocks() {
-    for (;;) {
-        while (gif_input.block_left > 0) {
-            if (gif_read_byte() < 0) {
-                gif_input.block_left = 0;
-                return;
-            }
-            --gif_input.block_left;
-        }
-        const int length = gif_read_byte();
-        if (length <= 0) {
-            gif_input.block_left = 0;
-            return;
-        }
-        gif_input.block_left = length;
-    }
-}
-
-void gif_fail_data() {
-    if (gif_input.failed) return;
-    gif_handlers.on_error("Error reading data");
-    gif_input.failed = true;
-}
-
 GifResult gif_decode(const char* path) {
     std::memset(&gif_image, 0, sizeof gif_image);
-    std::memset(&gif_input, 0, sizeof gif_input);
     std::memset(&gif_stream, 0, sizeof gif_stream);
     lzw_clear_state();
 
-    if (gif_open_input(path) != 0) return GIF_OPEN_FAILED;
+    if (!gif_open_input(path)) return GIF_OPEN_FAILED;
     const GifResult result = gif_read_stream();
     gif_close_input();
     return result;

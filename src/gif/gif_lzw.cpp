@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "gif_input.h"
 #include "gif_internal.h"
 
 namespace {
@@ -43,6 +44,8 @@ static_assert(WINDOW_KEEP > GIF_MAX_WIDTH && WINDOW_KEEP >= LZW_MAX_STRING);
 static_assert(WINDOW_SLIDE_AT - WINDOW_KEEP >= WINDOW_START);
 // The place of an entry whose run has left the window.
 constexpr uint32_t LZW_GONE = 0xFFFFFFFF;
+// What on_error is told when the image data cannot be read.
+constexpr const char* LZW_DATA_ERROR = "Error reading data";
 
 // GIF interlaced passes: every 8th row from 0, every 8th from 4, every 4th
 // from 2, every 2nd from 1. The fifth entry is where the row rests after
@@ -179,9 +182,11 @@ void lzw_publish_partial_line(LzwOutput output) {
     gif_image.column = column;
 }
 
+// The image data could not be read: on_error sees the line as far as it
+// came. If it returns, the caller gives up the image.
 void lzw_fail_at(LzwOutput output) {
     lzw_publish_partial_line(output);
-    gif_fail_data();
+    gif_handlers.on_error(LZW_DATA_ERROR);
 }
 
 void scan_line_complete() {
@@ -277,13 +282,13 @@ void lzw_spell_string(uint32_t code, uint32_t at) {
 
 void lzw_clear_state() { std::memset(&lzw, 0, sizeof lzw); }
 
-void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
+bool lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
     // Reset first: on_error reads them, and they still hold the last image's.
     gif_image.column = 0;
     gif_image.row = 0;
     if (min_code_size < LZW_MIN_ROOT_BITS || min_code_size > LZW_MAX_ROOT_BITS) {
-        gif_fail_data();
-        return;
+        gif_handlers.on_error(LZW_DATA_ERROR);
+        return false;
     }
     const auto root_bits = static_cast<uint32_t>(min_code_size);
     const uint32_t clear_code = 1u << root_bits;
@@ -322,7 +327,7 @@ void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
         lzw_take_word(bits);
         if (bits.count < code_size && !lzw_need_bits(bits, code_size)) [[unlikely]] {
             lzw_fail_at(output);
-            return;
+            return false;
         }
         const auto code = static_cast<uint32_t>(bits.buffer) & code_mask;
         bits.buffer >>= code_size;
@@ -333,7 +338,7 @@ void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
                 lzw_publish_partial_line(output);
                 lzw_bits_to_input(bits);
                 gif_skip_data_blocks();
-                return;
+                return true;
             }
             code_size = root_bits + 1;
             code_mask = (1u << code_size) - 1;
@@ -346,7 +351,7 @@ void lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
         if (code > next_code) {
             lzw_bits_to_input(bits);
             lzw_fail_at(output);
-            return;
+            return false;
         }
         // The new entry is the old string plus the first character of this
         // code's string, which is the run just written and the character

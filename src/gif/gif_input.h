@@ -1,0 +1,42 @@
+// The decoder's byte reader: the file read front to back through a buffer,
+// and the passes over data sub-blocks. The stream reader and the LZW stage
+// read through it; it calls neither. Not part of the decoder's public
+// contract.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr uint32_t GIF_INPUT_BUFFER_SIZE = 4096;
+
+// Buffered input of the file being decoded.
+struct GifInput {
+    const uint8_t* cursor;  // next unread byte in buffer
+    uint32_t buffered;      // unread bytes in buffer, 0 to GIF_INPUT_BUFFER_SIZE
+    uint8_t buffer[GIF_INPUT_BUFFER_SIZE];
+    int handle;             // the open file
+    int block_left;         // bytes left in the current image-data sub-block
+};
+
+extern GifInput gif_input;
+
+// Clears the reader and opens the file at path. False if it cannot be
+// opened for reading.
+bool gif_open_input(const char* path);
+void gif_close_input();
+
+// Refills the buffer and returns its first byte, or -1 at the end of the
+// file or on a read error. Kept out of line: it runs once per 4096 bytes.
+int gif_read_byte_refill();
+
+// The next byte of the file, 0 to 255, or -1 when no byte can be had.
+// Inline: the LZW stage calls it for every byte of data it cannot take a
+// word at a time.
+inline int gif_read_byte() {
+    if (gif_input.buffered == 0) return gif_read_byte_refill();
+    --gif_input.buffered;
+    return *gif_input.cursor++;
+}
+
+// Passes over the rest of the current sub-block and all further sub-blocks
+// through the terminator. Stops early at the end of the file.
+void gif_skip_data_blocks();

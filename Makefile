@@ -14,7 +14,7 @@ SETUP = tools/setup.sh
 WERROR = ON
 all: WERROR = OFF
 
-.PHONY: all demo test bench fuzz fuzz-short cross crosscheck web web-test install clean
+.PHONY: all demo test bench fuzz fuzz-short cross crosscheck web web-test every-target install clean
 
 all:
 	@$(SETUP) packages build
@@ -56,8 +56,9 @@ FUZZ_SECONDS ?= 60
 fuzz-short: fuzz
 	fuzz/run_short.sh build-fuzz $(FUZZ_SECONDS)
 
-# Windows (mingw-w64), big-endian s390x and 32-bit i686, each in build-cross/TARGET.
-CROSS_TARGETS = mingw-w64-x86_64 s390x-linux-gnu i686-linux-gnu
+# Windows (mingw-w64), big-endian s390x, 32-bit i686 and 64-bit ARM (plain
+# char unsigned), each in build-cross/TARGET.
+CROSS_TARGETS = mingw-w64-x86_64 s390x-linux-gnu i686-linux-gnu aarch64-linux-gnu
 
 cross:
 	@$(SETUP) packages build cross
@@ -91,8 +92,19 @@ web-test: web
 	$(CMAKE) --build build-web-test -j $(JOBS)
 	cd build-web-test && ctest --output-on-failure
 
+# Compiles every target (the program, tests, benchmarks, fuzz tools, cross
+# cases and the sample's generator) in Release with COMPILER, g++ or clang++,
+# in build-every/COMPILER. The fuzz harnesses themselves need Clang.
+COMPILER ?= g++
+every-target:
+	@$(SETUP) packages build test bench fuzz
+	cxx=$(COMPILER) && if [ "$$cxx" = clang++ ]; then cxx=$$($(SETUP) clang-cxx); fi && \
+	$(CMAKE) -S . -B build-every/$(COMPILER) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$$cxx \
+	  -DTAMSEL_TESTS=ON -DTAMSEL_BENCH=ON -DTAMSEL_FUZZ=ON -DTAMSEL_CROSSCHECK=ON -DTAMSEL_WERROR=$(WERROR)
+	$(CMAKE) --build build-every/$(COMPILER) -j $(JOBS)
+
 install: all
 	$(CMAKE) --install build --prefix $(PREFIX)
 
 clean:
-	rm -rf build build-test build-bench build-fuzz build-cross build-web build-web-test
+	rm -rf build build-test build-bench build-fuzz build-cross build-every build-web build-web-test

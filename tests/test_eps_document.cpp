@@ -221,12 +221,13 @@ TEST(EpsGreyLevels, LevelsCarryOverBetweenImagesAndFiles) {
         SCOPED_TRACE(c.label);
         test_env::TempDir dir;
         std::vector<std::string> args = {"/P"};
+        // 'f' + ..., not "f" + ...: GCC 12 at -O2 warns falsely (-Wrestrict).
         for (size_t i = 0; i < c.files.size(); ++i) {
-            args.push_back("f" + std::to_string(i));
+            args.push_back('f' + std::to_string(i));
             write_gif(dir.file(args.back() + ".GIF"), c.files[i]);
         }
         ASSERT_EQ(test_env::run_tamsel(args, dir.path()).exit_status, 0);
-        const std::string last = "F" + std::to_string(c.files.size() - 1) + ".EPS";
+        const std::string last = 'F' + std::to_string(c.files.size() - 1) + ".EPS";
         expect_same_text(after_prolog(test_env::read_text(dir.file(last))),
                      rows_and_trailer({c.expected_row}));
     }

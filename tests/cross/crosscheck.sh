@@ -18,6 +18,7 @@ corpus=$("$root/tools/setup.sh" shared-dir "$native_build")/corpus
 targets=(
   "i686-linux-gnu|tamsel|i386|lf|32"
   "s390x-linux-gnu|tamsel|qemu-s390x-static|lf|64"
+  "aarch64-linux-gnu|tamsel|qemu-aarch64-static|lf|64"
   "mingw-w64-x86_64|tamsel.exe|wine|crlf|64"
 )
 

@@ -14,7 +14,7 @@ SETUP = tools/setup.sh
 WERROR = ON
 all: WERROR = OFF
 
-.PHONY: all demo test bench fuzz fuzz-short cross crosscheck web web-test every-target install clean
+.PHONY: all demo test bench fuzz fuzz-short cross crosscheck web web-test every-target package package-check install clean
 
 all:
 	@$(SETUP) packages build
@@ -102,6 +102,15 @@ every-target:
 	$(CMAKE) -S . -B build-every/$(COMPILER) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$$cxx \
 	  -DTAMSEL_TESTS=ON -DTAMSEL_BENCH=ON -DTAMSEL_FUZZ=ON -DTAMSEL_CROSSCHECK=ON -DTAMSEL_WERROR=$(WERROR)
 	$(CMAKE) --build build-every/$(COMPILER) -j $(JOBS)
+
+# The Debian package and the source tarball, in build/.
+package: all
+	cd build && cpack -G DEB && cpack --config CPackSourceConfig.cmake
+
+# Installs the package in a scratch root, converts the sample with the
+# installed program, compares it with the build's output, and removes it.
+package-check: package
+	tests/package/check_package.sh build
 
 install: all
 	$(CMAKE) --install build --prefix $(PREFIX)

@@ -56,7 +56,8 @@ run_check() {
   done
   git clone -q --branch "$branch" "$repository" "$dir/root/tamsel"
   # The README's two commands, as root, with no shared folder beside the clone.
-  chroot "$dir" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb \
+  # JOBS, when set, limits the build's parallel jobs on a shared machine.
+  chroot "$dir" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb ${JOBS:+JOBS=$JOBS} \
     bash -c 'cd /root/tamsel && make demo && make test' || status=$?
   local log=$dir/root/tamsel/build-test/Testing/Temporary/LastTest.log
   echo "== fresh-root-check: make demo and make test ended with status $status"

@@ -92,25 +92,18 @@ web-test: web
 	$(CMAKE) --build build-web-test -j $(JOBS)
 	cd build-web-test && ctest --output-on-failure
 
-# Compiles every target (the program, tests, benchmarks, fuzz tools, cross
-# cases and the sample's generator) in Release with COMPILER, g++ or clang++,
-# in build-every/COMPILER. The fuzz harnesses themselves need Clang.
+# Compiles every target (the program, tests, benchmarks, fuzz replay tools,
+# cross cases and the sample's generator) in Release with COMPILER, g++ or
+# clang++, in build-every/COMPILER. The libFuzzer harnesses are make fuzz's.
 COMPILER ?= g++
 every-target:
-	@$(SETUP) packages build test bench fuzz
+	@$(SETUP) packages build test bench
 	cxx=$(COMPILER) && if [ "$$cxx" = clang++ ]; then cxx=$$($(SETUP) clang-cxx); fi && \
-	$(CMAKE) -S . -B build-every/$(COMPILER) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$$cxx \
-	  -DTAMSEL_TESTS=ON -DTAMSEL_BENCH=ON -DTAMSEL_FUZZ=ON -DTAMSEL_CROSSCHECK=ON -DTAMSEL_WERROR=$(WERROR)
+	cc=$$(echo "$$cxx" | sed 's/clang++/clang/; s/g++/gcc/') && \
+	$(CMAKE) -S . -B build-every/$(COMPILER) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_CXX_COMPILER=$$cxx -DCMAKE_C_COMPILER=$$cc \
+	  -DTAMSEL_TESTS=ON -DTAMSEL_BENCH=ON -DTAMSEL_CROSSCHECK=ON -DTAMSEL_WERROR=$(WERROR)
 	$(CMAKE) --build build-every/$(COMPILER) -j $(JOBS)
-
-# The Debian package and the source tarball, in build/.
-package: all
-	cd build && cpack -G DEB && cpack --config CPackSourceConfig.cmake
-
-# Installs the package in a scratch root, converts the sample with the
-# installed program, compares it with the build's output, and removes it.
-package-check: package
-	tests/package/check_package.sh build
 
 install: all
 	$(CMAKE) --install build --prefix $(PREFIX)

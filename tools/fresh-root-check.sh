@@ -39,19 +39,20 @@ make_base() {
 }
 
 run_check() {
-  local tar=$1 repository=$2 branch=${3:-main} dir status=0
+  local tar=$1 repository=$2 branch=${3:-main} status=0
+  # Global, for the clean-up at exit.
   dir=$(mktemp -d "${TMPDIR:-/tmp}/tamsel-root-XXXXXX")
   tar -C "$dir" -xf "$tar"
   cp /etc/resolv.conf "$dir/etc/resolv.conf"
-  local mounted=()
+  mounted=()
   cleanup() {
     local m
-    for m in "${mounted[@]}"; do umount -l "$m" || true; done
+    for m in "${mounted[@]}"; do umount -R -l "$m" || true; done
     rm -rf --one-file-system "$dir"
   }
   trap cleanup EXIT
   for m in proc dev sys; do
-    mount --bind "/$m" "$dir/$m"
+    mount --rbind "/$m" "$dir/$m"
     mounted=("$dir/$m" "${mounted[@]}")
   done
   git clone -q --branch "$branch" "$repository" "$dir/root/tamsel"

@@ -7,8 +7,8 @@
 
 #include "eps/eps.h"
 #include "eps/packbits.h"
-#include "testkit/decode_check.h"
 #include "testkit/eps_checks.h"
+#include "testkit/gif_recorder.h"
 #include "testkit/stdout_capture.h"
 #include "testkit/work_files.h"
 
@@ -96,7 +96,7 @@ void on_end() {
 
 void on_error(const char* message) {
     state.data_failed = true;
-    if (message == nullptr || data_error_message != message) note("unexpected on_error text");
+    if (message == nullptr || gif_test::data_error_message != message) note("unexpected on_error text");
 }
 
 }  // namespace

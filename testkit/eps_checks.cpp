@@ -12,12 +12,6 @@ namespace {
 
 using namespace eps_layout;
 
-bool starts_with(std::string_view s, std::string_view start) { return s.substr(0, start.size()) == start; }
-
-bool ends_with(std::string_view s, std::string_view end) {
-    return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
-}
-
 }  // namespace
 
 std::string check_unfinished_file(const std::string& file, bool preview) {
@@ -25,9 +19,9 @@ std::string check_unfinished_file(const std::string& file, bool preview) {
     if (file.size() < ps + ps_first_line.size()) return "unfinished file too short";
     for (size_t i = 0; i < ps; ++i)
         if (file[i] != 0) return "unfinished file: binary header room not zero";
-    if (!starts_with(std::string_view(file).substr(ps), ps_first_line))
+    if (!std::string_view(file).substr(ps).starts_with(ps_first_line))
         return "unfinished file does not start with the PostScript header";
-    if (!ends_with(file, prolog_last_line)) return "unfinished file holds more than the prolog";
+    if (!file.ends_with(prolog_last_line)) return "unfinished file holds more than the prolog";
     return {};
 }
 
@@ -38,10 +32,10 @@ std::string check_finished_file(const std::string& file, bool preview, uint32_t 
     }
     const auto sections = split_sections(file, preview);
     if (!sections) return "binary header fields do not add up";
-    if (preview && !starts_with(sections->tiff, tiff_header)) return "TIFF section does not start with its header";
+    if (preview && !sections->tiff.starts_with(tiff_header)) return "TIFF section does not start with its header";
     const std::string_view ps = sections->postscript;
-    if (!starts_with(ps, ps_first_line)) return "PostScript header missing";
-    if (!ends_with(ps, ps_ending)) return "PostScript does not end with showpage";
+    if (!ps.starts_with(ps_first_line)) return "PostScript header missing";
+    if (!ps.ends_with(ps_ending)) return "PostScript does not end with showpage";
     const auto parts = split_postscript(ps);
     const uint64_t row_size = 2ull * width + 2;
     if (!parts || parts->rows.size() != height * row_size) return "body is not height rows of width samples";

@@ -1,4 +1,5 @@
-// Recording decoder handlers and the views of their log.
+// Recording decoder handlers: the check of each call against the contract,
+// the digest, the log and the views of it.
 #include "testkit/gif_recorder.h"
 
 #include "testkit/gif_encoder.h"
@@ -8,7 +9,24 @@ namespace gif_test {
 
 namespace {
 
-std::vector<GifEvent> events;
+DecodeRun run;
+bool keep_log = false;
+bool in_image = false;
+
+void note(const std::string& what) {
+    if (run.problem.empty()) run.problem = what;
+}
+
+void mix(const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) run.digest = (run.digest ^ bytes[i]) * 0x100000001b3ull;
+}
+
+void mix_call(char call) { mix(&call, 1); }
+
+void check_not_after_error(const char* call) {
+    if (run.errors != 0) note(std::string(call) + " after on_error returned");
+}
 
 GifEvent event_of(GifEventKind kind) {
     GifEvent event;
@@ -22,32 +40,34 @@ std::vector<Rgb> copy_palette(const uint8_t (*table)[3], size_t entries) {
     return out;
 }
 
-void record_line() {
-    GifEvent event = event_of(GifEventKind::line);
-    event.row = gif_image.row;
-    event.pixels.assign(gif_image.line, gif_image.line + gif_image.width);
-    events.push_back(std::move(event));
-}
-
 void record_palette(uint16_t count, const uint8_t (*palette)[3]) {
+    check_not_after_error("on_palette");
+    if (in_image) note("on_palette inside an image");
+    ++run.palettes;
+    mix_call('P');
+    mix(&count, sizeof count);
+    if (count <= 256) mix(palette, 3u * count);
+    if (count < 2 || count > 256 || (count & (count - 1)) != 0) note("palette count " + std::to_string(count));
+    if (palette != gif_image.palette) note("palette not handed over in gif_image.palette");
+    if (!keep_log) return;
     GifEvent event = event_of(GifEventKind::palette);
     event.count = count;
     event.palette_is_gif_image = palette == gif_image.palette;
     event.colours = copy_palette(palette, count <= 256 ? count : 256);
-    events.push_back(std::move(event));
+    run.events.push_back(std::move(event));
 }
-
-void record_error(const char* message) {
-    GifEvent event = event_of(GifEventKind::error);
-    event.message = message != nullptr ? message : "(null)";
-    event.row = gif_image.row;
-    event.column = gif_image.column;
-    events.push_back(std::move(event));
-}
-
-void record_image_end() { events.push_back(event_of(GifEventKind::image_end)); }
 
 void record_image_start(uint16_t background) {
+    check_not_after_error("on_image_start");
+    if (in_image) note("on_image_start inside an image");
+    in_image = true;
+    ++run.starts;
+    mix_call('S');
+    const uint16_t fields[] = {background, gif_image.width, gif_image.height, gif_image.left, gif_image.top,
+                               gif_image.interlaced};
+    mix(fields, sizeof fields);
+    if (background != gif_image.background) note("background argument differs from gif_image");
+    if (!keep_log) return;
     GifEvent event = event_of(GifEventKind::image_start);
     event.background = background;
     event.width = gif_image.width;
@@ -56,29 +76,94 @@ void record_image_start(uint16_t background) {
     event.top = gif_image.top;
     event.interlaced = gif_image.interlaced;
     event.palette_in_force = copy_palette(gif_image.palette, 256);
-    events.push_back(std::move(event));
+    run.events.push_back(std::move(event));
 }
 
-// Registers the recording handlers and empties the log.
-void install_recorder() {
-    events.clear();
+void record_line() {
+    check_not_after_error("on_line");
+    ++run.lines;
+    mix_call('L');
+    mix(&gif_image.row, sizeof gif_image.row);
+    mix(gif_image.line, gif_image.width);
+    if (!in_image) note("on_line outside an image");
+    if (gif_image.width == 0 || gif_image.height == 0) note("on_line for an empty image");
+    if (gif_image.row >= gif_image.height)
+        note("on_line row " + std::to_string(gif_image.row) + " of " + std::to_string(gif_image.height));
+    if (gif_image.column != gif_image.width) note("on_line with a partial line");
+    if (!keep_log) return;
+    GifEvent event = event_of(GifEventKind::line);
+    event.row = gif_image.row;
+    event.pixels.assign(gif_image.line, gif_image.line + gif_image.width);
+    run.events.push_back(std::move(event));
+}
+
+void record_image_end() {
+    check_not_after_error("on_image_end");
+    if (!in_image) note("on_image_end without on_image_start");
+    in_image = false;
+    ++run.ends;
+    mix_call('E');
+    if (keep_log) run.events.push_back(event_of(GifEventKind::image_end));
+}
+
+void record_error(const char* message) {
+    if (run.errors != 0) note("on_error called twice");
+    ++run.errors;
+    mix_call('X');
+    if (message == nullptr || data_error_message != message) note("unexpected on_error text");
+    if (!keep_log) return;
+    GifEvent event = event_of(GifEventKind::error);
+    event.message = message != nullptr ? message : "(null)";
+    event.row = gif_image.row;
+    event.column = gif_image.column;
+    run.events.push_back(std::move(event));
+}
+
+// What the result says about the calls before it.
+void check_result() {
+    switch (run.result) {
+        case GIF_OK:
+            if (run.errors != 0) note("GIF_OK after on_error");
+            if (run.starts != run.ends) note("GIF_OK with an image that did not end");
+            break;
+        case GIF_NOT_GIF:
+            if (run.palettes + run.starts + run.lines + run.ends + run.errors != 0)
+                note("handlers called for a non-GIF");
+            break;
+        case GIF_BAD_FORMAT:
+            // Either a stray block byte after whole images, or the data of
+            // the last image could not be read.
+            if (run.errors == 0 && run.starts != run.ends) note("GIF_BAD_FORMAT inside an image without on_error");
+            if (run.errors != 0 && run.starts != run.ends + 1) note("on_error outside an image");
+            break;
+        default:
+            note("unexpected result " + std::to_string(static_cast<int>(run.result)));
+    }
+}
+
+DecodeRun decode(const std::string& path, bool log) {
+    run = DecodeRun{};
+    keep_log = log;
+    in_image = false;
     gif_set_line_handler(record_line);
     gif_set_palette_handler(record_palette);
     gif_set_error_handler(record_error);
     gif_set_end_handler(record_image_end);
     gif_set_start_handler(record_image_start);
+
+    run.result = gif_decode(path.c_str());
+    mix(&run.result, sizeof run.result);
+    check_result();
+    DecodeRun out = std::move(run);
+    run = DecodeRun{};
+    return out;
 }
 
 }  // namespace
 
-DecodeRun decode_file(const std::string& path) {
-    install_recorder();
-    DecodeRun run;
-    run.result = gif_decode(path.c_str());
-    run.events = std::move(events);
-    events.clear();
-    return run;
-}
+DecodeRun decode_file(const std::string& path) { return decode(path, true); }
+
+DecodeRun check_decode(const std::string& path) { return decode(path, false); }
 
 DecodeRun decode_bytes(const std::vector<uint8_t>& bytes) {
     test_env::TempDir dir;
@@ -145,9 +230,14 @@ std::vector<uint32_t> DecodeRun::line_rows() const {
 }
 
 size_t DecodeRun::count(GifEventKind kind) const {
-    size_t n = 0;
-    for (const GifEvent& event : events) n += event.kind == kind ? 1 : 0;
-    return n;
+    switch (kind) {
+        case GifEventKind::palette: return palettes;
+        case GifEventKind::image_start: return starts;
+        case GifEventKind::line: return lines;
+        case GifEventKind::image_end: return ends;
+        case GifEventKind::error: return errors;
+    }
+    return 0;
 }
 
 }  // namespace gif_test

@@ -1,26 +1,36 @@
-// Recording handlers for the GIF decoder: every call the decoder makes is
-// logged, in order, with copies of what the handler could see at that
-// moment. Tests decode a file (or bytes) and then inspect the log.
+// Recording handlers for the GIF decoder, and the one check of the handler
+// contract in gif.h. Every call the decoder makes is checked as it comes
+// (the first break of the contract is kept in problem), counted and mixed
+// into a digest; decode_file() and decode_bytes() also log each call, in
+// order, with copies of what the handler could see at that moment.
 //
 //   auto run = gif_test::decode_bytes(bytes);
+//   EXPECT_EQ(run.problem, "");
 //   EXPECT_EQ(run.result, GIF_OK);
 //   EXPECT_EQ(run.trace(), "P4 S L L E");
 //   auto images = run.images();   // pixels placed by display row
 //
+// check_decode() keeps no log, so that sweeps and fuzzing stay small
+// whatever size the data declares.
+//
 // The recording on_error returns, as the decoder's default handler does, so
 // decoding goes on to its documented stop (GIF_BAD_FORMAT, no on_image_end).
-// decode_bytes()/decode_file() install the recorder themselves; the handlers
-// stay registered afterwards (the decoder never resets them).
+// The recorder installs itself; its handlers stay registered afterwards
+// (the decoder never resets them).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gif/gif.h"
 #include "testkit/colour.h"
 
 namespace gif_test {
+
+// The only text on_error may pass.
+inline constexpr std::string_view data_error_message = "Error reading data";
 
 enum class GifEventKind { palette, image_start, line, image_end, error };
 
@@ -58,7 +68,13 @@ struct DecodedImage {
 
 struct DecodeRun {
     GifResult result = GIF_OK;
-    std::vector<GifEvent> events;
+    std::vector<GifEvent> events;  // the log; empty after check_decode()
+    // Calls of each kind, logged or not.
+    uint32_t palettes = 0, starts = 0, lines = 0, ends = 0, errors = 0;
+    // FNV-1a over every call and what it saw (tables, descriptors, rows,
+    // pixels) and the result: the same file must always give the same calls.
+    uint64_t digest = 0xcbf29ce484222325ull;
+    std::string problem;  // empty: every call kept the contract
 
     // Compact call log, one word per call separated by spaces:
     // "P<count>" palette, "S" image start, "L<row>" line, "E" image end,
@@ -66,7 +82,7 @@ struct DecodeRun {
     std::string trace(bool rows = true) const;
     std::vector<DecodedImage> images() const;
     std::vector<uint32_t> line_rows() const;  // rows of every line, all images
-    size_t count(GifEventKind kind) const;
+    size_t count(GifEventKind kind) const;    // from the counts, logged or not
 };
 
 // Installs the recorder, runs gif_decode on the file and returns the result
@@ -74,5 +90,7 @@ struct DecodeRun {
 DecodeRun decode_file(const std::string& path);
 // Same, for bytes written to a temporary file first.
 DecodeRun decode_bytes(const std::vector<uint8_t>& bytes);
+// The file decoded with every call checked, counted and digested, no log kept.
+DecodeRun check_decode(const std::string& path);
 
 }  // namespace gif_test

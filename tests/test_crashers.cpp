@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "testkit/conversion_check.h"
-#include "testkit/decode_check.h"
+#include "testkit/gif_recorder.h"
 #include "testkit/test_env.h"
 #include "testkit/work_files.h"
 
@@ -77,7 +77,7 @@ TEST(Crashers, EachEndsInItsDocumentedOutcome) {
     for (const auto& [name, expected] : listed) {
         SCOPED_TRACE(name);
         const std::string input = crashers_dir() + "/" + name;
-        const robust::DecodeOutcome decoded = robust::check_decode(input);
+        const gif_test::DecodeRun decoded = gif_test::check_decode(input);
         EXPECT_EQ(decoded.problem, "");
         EXPECT_EQ(result_name(decoded.result), expected);
         for (const bool preview : {true, false}) {

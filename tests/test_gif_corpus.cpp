@@ -82,45 +82,14 @@ const std::map<std::string, std::string> known_disagreements = {
      "reads it; we read codes up to the end code and report the corrupt one"},
 };
 
-// The log of every corpus file is well-formed whatever the file holds: the
-// decoder comes to an end, reports an error at most once and last, and never
-// reports a line outside an image.
+// Every corpus file, whatever it holds, is decoded within the handler
+// contract in gif.h: the decoder comes to an end, reports an error at most
+// once and last, and never reports a line outside an image.
 TEST(GifCorpus, EveryFileComesToAnOrderlyEnd) {
     REQUIRE_CORPUS();
     for (const std::string& path : corpus_files()) {
         SCOPED_TRACE(path);
-        const DecodeRun run = decode_file(test_env::corpus_dir() + "/" + path);
-        EXPECT_TRUE(run.result == GIF_OK || run.result == GIF_NOT_GIF || run.result == GIF_BAD_FORMAT)
-            << "result " << run.result;
-        bool in_image = false;
-        uint32_t height = 0;
-        for (size_t i = 0; i < run.events.size(); ++i) {
-            const GifEvent& event = run.events[i];
-            switch (event.kind) {
-                case GifEventKind::palette:
-                    EXPECT_FALSE(in_image);
-                    break;
-                case GifEventKind::image_start:
-                    EXPECT_FALSE(in_image);
-                    in_image = true;
-                    height = event.height;
-                    break;
-                case GifEventKind::line:
-                    ASSERT_TRUE(in_image);
-                    EXPECT_LT(event.row, height);
-                    break;
-                case GifEventKind::image_end:
-                    EXPECT_TRUE(in_image);
-                    in_image = false;
-                    break;
-                case GifEventKind::error:
-                    EXPECT_TRUE(in_image);
-                    EXPECT_EQ(i + 1, run.events.size()) << "events after on_error";
-                    EXPECT_EQ(run.result, GIF_BAD_FORMAT);
-                    EXPECT_EQ(event.message, "Error reading data");
-                    break;
-            }
-        }
+        EXPECT_EQ(check_decode(test_env::corpus_dir() + "/" + path).problem, "");
     }
 }
 

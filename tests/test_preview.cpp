@@ -54,12 +54,6 @@ std::string convert(const Gif& gif, const test_env::TempDir& dir) {
     return test_env::read_text(dir.file("PIC.EPS"));
 }
 
-bool starts_with(std::string_view s, std::string_view start) { return s.substr(0, start.size()) == start; }
-
-bool ends_with(std::string_view s, std::string_view end) {
-    return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
-}
-
 // Checks the binary header, the ends of the PostScript section and the TIFF
 // header and directory; returns the two sections, or nothing if the file is
 // too broken to cut them out.
@@ -70,11 +64,11 @@ std::optional<eps_layout::Sections> check_layout(const std::string& eps, uint32_
         ADD_FAILURE() << "the binary header does not place the sections in the file of " << eps.size() << " bytes";
         return std::nullopt;
     }
-    EXPECT_TRUE(starts_with(sections->postscript, eps_layout::ps_first_line));
-    EXPECT_TRUE(ends_with(sections->postscript, eps_layout::ps_ending));
+    EXPECT_TRUE(sections->postscript.starts_with(eps_layout::ps_first_line));
+    EXPECT_TRUE(sections->postscript.ends_with(eps_layout::ps_ending));
 
     const std::string_view tiff = sections->tiff;
-    EXPECT_TRUE(starts_with(tiff, eps_layout::tiff_header));
+    EXPECT_TRUE(tiff.starts_with(eps_layout::tiff_header));
     const auto directory = eps_layout::read_tiff_directory(tiff);
     if (!directory) {
         ADD_FAILURE() << "TIFF section of " << tiff.size() << " bytes holds no directory";

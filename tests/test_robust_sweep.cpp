@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "testkit/conversion_check.h"
-#include "testkit/decode_check.h"
 #include "testkit/gif_encoder.h"
 #include "testkit/gif_recorder.h"
 #include "testkit/test_env.h"
@@ -105,11 +104,11 @@ protected:
     // Decoder and conversion checks for the variant on disk; the preview
     // alternates so both writer paths see every kind of damage.
     std::string check_runs(bool preview) {
-        const robust::DecodeOutcome decoded = robust::check_decode(input_);
+        const gif_test::DecodeRun decoded = gif_test::check_decode(input_);
         if (!decoded.problem.empty()) return "decoder: " + decoded.problem;
         // Decoded after the previous variant and again after itself: no
         // state may carry over.
-        if (robust::check_decode(input_).digest != decoded.digest) return "decoder: a second decode differs";
+        if (gif_test::check_decode(input_).digest != decoded.digest) return "decoder: a second decode differs";
         const robust::ConversionOutcome converted = robust::check_conversion(input_, output_, preview, max_written_area);
         if (!converted.problem.empty()) return "conversion: " + converted.problem;
         if (converted.result != decoded.result) return "conversion and decoder disagree on the result";

@@ -13,6 +13,18 @@
 const PIECE_BYTES = 64 << 20;
 const PROGRESS_INTERVAL_MS = 200;
 const FOLDER = '/work';
+// The most a file grows by at once: doubling, up to this step.
+const MAX_GROWTH_BYTES = 256 << 20;
+
+// Every instance runs the same code: compile it once, so that the code the
+// engine has optimised for one file is there for the next.
+const instantiate = WebAssembly.instantiate;
+let compiled = null;
+WebAssembly.instantiate = async (source, imports) => {
+  if (source instanceof WebAssembly.Module) return instantiate(source, imports);
+  compiled ??= await WebAssembly.compile(source);
+  return { module: compiled, instance: await instantiate(compiled, imports) };
+};
 
 let queue = Promise.resolve();
 self.onmessage = (event) => {
@@ -25,16 +37,15 @@ self.onmessage = (event) => {
 async function convert({ id, file, switches }) {
   self.postMessage({ id, type: 'start' });
   const printed = [];
-  const program = await createTamsel({
-    noInitialRun: true,
-    stdout: (byte) => printed.push(byte),
-    stderr: () => {},
-  });
+  const [program, pieces] = await Promise.all([
+    createTamsel({ noInitialRun: true, stdout: (byte) => printed.push(byte), stderr: () => {} }),
+    readPieces(file),
+  ]);
   const fs = program.FS;
   fs.mkdir(FOLDER);
   fs.chdir(FOLDER);
-  await copyIn(fs, file);
-  const unwatch = watchProgress(fs, id, file.size);
+  writePieces(fs, file.name, pieces);
+  const unwatch = watchFiles(fs, id, file.size);
   let status = null;
   let failure = null;
   try {
@@ -51,32 +62,36 @@ async function convert({ id, file, switches }) {
   self.postMessage({ id, type: 'done', status, failure, messages, files });
 }
 
-async function copyIn(fs, file) {
-  const stream = fs.open(file.name, 'w');
+async function readPieces(file) {
+  const pieces = [];
   for (let at = 0; at < file.size; at += PIECE_BYTES) {
-    const piece = new Uint8Array(await file.slice(at, at + PIECE_BYTES).arrayBuffer());
-    fs.write(stream, piece, 0, piece.length);
+    pieces.push(new Uint8Array(await file.slice(at, at + PIECE_BYTES).arrayBuffer()));
   }
+  return pieces;
+}
+
+function writePieces(fs, name, pieces) {
+  const stream = fs.open(name, 'w');
+  for (const piece of pieces) fs.write(stream, piece, 0, piece.length);
   fs.close(stream);
 }
 
+// The file's bytes as a Blob, made of pieces of the in-memory file, which
+// is dropped with the instance.
 function copyOut(fs, name) {
-  const size = fs.stat(name).size;
-  const stream = fs.open(name, 'r');
+  const node = fs.lookupPath(`${FOLDER}/${name}`).node;
   const parts = [];
-  for (let at = 0; at < size; at += PIECE_BYTES) {
-    const piece = new Uint8Array(Math.min(PIECE_BYTES, size - at));
-    fs.read(stream, piece, 0, piece.length, at);
-    parts.push(new Blob([piece]));
+  for (let at = 0; at < node.usedBytes; at += PIECE_BYTES) {
+    parts.push(node.contents.subarray(at, Math.min(node.usedBytes, at + PIECE_BYTES)));
   }
-  fs.close(stream);
   return new Blob(parts, { type: 'application/postscript' });
 }
 
 // The program runs in one go, so its progress is told from inside its
-// reads of the GIF and its writes of files.
-// Returns the function that stops watching.
-function watchProgress(fs, id, size) {
+// reads of the GIF and its writes of files. The writes also grow the file
+// by doubling: the file system's own step past 1 MiB is an eighth, each
+// step a copy of the whole file. Returns the function that stops watching.
+function watchFiles(fs, id, size) {
   const inFolder = (stream) => stream.path.startsWith(`${FOLDER}/`);
   const { read, write } = fs;
   let readBytes = 0;
@@ -94,11 +109,22 @@ function watchProgress(fs, id, size) {
     report();
     return count;
   };
-  fs.write = function (stream, ...rest) {
-    const count = write.call(this, stream, ...rest);
+  fs.write = function (stream, buffer, offset, length, position, ...rest) {
+    reserve(stream.node, (position ?? stream.position) + length);
+    const count = write.call(this, stream, buffer, offset, length, position, ...rest);
     if (inFolder(stream)) written += count;
     report();
     return count;
   };
   return () => Object.assign(fs, { read, write });
+}
+
+// Room for `end` bytes in a file of the in-memory file system, whose
+// `contents` has room for more than its `usedBytes`.
+function reserve(node, end) {
+  const room = node.contents;
+  if (!(room instanceof Uint8Array) || end <= room.length) return;
+  const grown = new Uint8Array(Math.max(end, room.length + Math.min(room.length, MAX_GROWTH_BYTES)));
+  grown.set(room.subarray(0, node.usedBytes));
+  node.contents = grown;
 }

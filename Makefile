@@ -37,12 +37,16 @@ test:
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 	@$(SETUP) missing build test
 
-bench:
+bench: web
 	@$(SETUP) packages build bench
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTAMSEL_BENCH=ON -DTAMSEL_WERROR=$(WERROR)
 	$(CMAKE) --build build-bench -j $(JOBS)
-	@# Both run even when the first misses a target; either miss fails.
-	status=0; build-bench/bench/tamsel_bench || status=1; bench/run_bench.sh build-bench || status=1; exit $$status
+	$(WEB_NPM)
+	@# All three run even when one misses a target; any miss fails.
+	status=0; build-bench/bench/tamsel_bench || status=1; bench/run_bench.sh build-bench || status=1; \
+	TAMSEL_WEB_PAGE=build-web/index.html TAMSEL_BINARY=build-bench/tamsel TAMSEL_WEB_WORK=build-bench/web-work \
+	  TAMSEL_SHARED_DIR=$$($(SETUP) shared-dir build-bench) node web/test/bench.mjs || status=1; \
+	exit $$status
 
 fuzz:
 	@$(SETUP) packages build fuzz
@@ -85,9 +89,10 @@ web:
 
 # The page in Chromium against the native program (web/test/), driven by
 # playwright-core at the version web/test/package-lock.json pins.
+WEB_NPM = cd web/test && npm ci --no-audit --no-fund
 web-test: web
 	@$(SETUP) packages build
-	cd web/test && npm ci --no-audit --no-fund
+	$(WEB_NPM)
 	$(CMAKE) -S . -B build-web-test -DCMAKE_BUILD_TYPE=Release -DTAMSEL_WEB_TESTS=ON -DTAMSEL_WERROR=$(WERROR)
 	$(CMAKE) --build build-web-test -j $(JOBS)
 	cd build-web-test && ctest --output-on-failure

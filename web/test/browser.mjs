@@ -137,7 +137,6 @@ export async function readResults(page) {
     failed: item.classList.contains('failed'),
     state: item.querySelector('.state').textContent,
     messages: item.querySelector('pre')?.textContent ?? null,
-    picture: item.querySelector('img') !== null,
     links: [...item.querySelectorAll('a')].map((link) => ({
       download: link.getAttribute('download'),
       href: link.href,

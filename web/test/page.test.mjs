@@ -36,7 +36,8 @@ function assertSame(entry, gif, switches) {
   const expected = nativeRun(gif, switches);
   const what = `${path.basename(gif)} with [${switches.join(' ')}]`;
   assert.equal(entry.name, path.basename(gif), what);
-  assert.equal(entry.messages, expected.messages, `messages of ${what}`);
+  // As a console shows them: the bell is heard, not seen.
+  assert.equal(entry.messages, expected.messages.replaceAll('\x07', ''), `messages of ${what}`);
   assert.equal(entry.failed, expected.status !== 0, `failure shown for ${what}`);
   assert.doesNotMatch(entry.state, /unexpectedly/, what);
   assert.deepEqual(entry.links.map((link) => link.download), [...expected.files.keys()], `files of ${what}`);
@@ -105,11 +106,8 @@ for (const [origin, url] of [['a server on 127.0.0.1', () => server.url], ['disk
         const shown = await readResults(page);
         assert.equal(shown.length, cases.length);
         shown.forEach((entry, i) => assertSame(entry, cases[i], switches));
-        // The GIF is drawn beside its result where the browser can draw it.
-        assert.ok(shown[0].picture, 'the sample shown');
-        if (origin.includes('server') && switches.length === 0) {
-          await page.screenshot({ path: process.env.TAMSEL_WEB_SCREENSHOT || path.join(setting.work, 'page.png') });
-        }
+        // The GIF is drawn beside its result, where the browser can draw it.
+        await page.waitForFunction(() => document.querySelector('#results > li img')?.naturalWidth === 240);
       }
     });
   });
@@ -143,6 +141,16 @@ describe('the page, as a user works it', () => {
     assert.equal(download.suggestedFilename(), 'SAMPLE.EPS');
     const saved = fs.readFileSync(await download.path());
     assert.ok(saved.equals(nativeRun(sample, []).files.get('SAMPLE.EPS')));
+  });
+
+  it('shows a success and a failure, as the picture in the README', async () => {
+    const shown = [sample, ...['my.photo.gif', 'truncated.gif'].map((name) => cases.find((gif) => gif.endsWith(`/${name}`)))];
+    await choose(page, shown, []);
+    await convert(page, shown.length);
+    await page.waitForFunction(() => [...document.querySelectorAll('#results img')].every((img) => img.complete));
+    await page.screenshot({
+      path: process.env.TAMSEL_WEB_SCREENSHOT || path.join(setting.work, 'in-a-browser.png'), fullPage: true,
+    });
   });
 
   it(`converts the 4-megapixel ${BENCH_PHOTO} as the native program does`, async (t) => {

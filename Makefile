@@ -110,6 +110,15 @@ every-target:
 	  -DTAMSEL_TESTS=ON -DTAMSEL_BENCH=ON -DTAMSEL_CROSSCHECK=ON -DTAMSEL_WERROR=$(WERROR)
 	$(CMAKE) --build build-every/$(COMPILER) -j $(JOBS)
 
+# The Debian package and the source tarball, in build/.
+package: all
+	cd build && cpack -G DEB && cpack --config CPackSourceConfig.cmake
+
+# Installs the package in a scratch root, converts the sample with the
+# installed program, compares it with the build's output, and removes it.
+package-check: package
+	tests/package/check_package.sh build
+
 install: all
 	$(CMAKE) --install build --prefix $(PREFIX)
 

@@ -3,7 +3,9 @@
 # scratch root with dpkg --root, checks that it holds the program, the man
 # page, the README and the copyright file, converts the bundled sample with
 # the installed program and compares the result with the build's own, then
-# removes the package and checks that nothing is left behind.
+# removes the package and checks that nothing is left behind. In a git
+# checkout it also checks that the source tarball holds exactly the files
+# git tracks.
 #
 #   tests/package/check_package.sh BUILD_DIR
 set -euo pipefail
@@ -50,6 +52,16 @@ status=$(dpkg-query --admindir="$admin" -W -f='${db:Status-Status}' tamsel 2>/de
 [ "$status" = not-installed ] || fail "dpkg still lists tamsel as $status after dpkg -r"
 left=$(diff <(echo "$before") <(snapshot) | sed -n 's/^> //p')
 [ -z "$left" ] || fail "dpkg -r left behind: $left"
+
+tarball=$build/tamsel-$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt").tar.gz
+if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  if [ ! -f "$tarball" ]; then
+    fail "no source tarball $tarball"
+  elif ! diff <(tar -tzf "$tarball" | grep -v '/$' | cut -d/ -f2- | sort) <(git -C "$root" ls-files | sort) >"$scratch/source.diff"; then
+    fail "the source tarball differs from the files git tracks (< only in the tarball, > only in git):"
+    head -n 20 "$scratch/source.diff"
+  fi
+fi
 
 if [ "$failures" -gt 0 ]; then exit 1; fi
 echo "check_package: $(basename "$deb") installs, converts the sample like the build, and is removed without a trace"

@@ -1,0 +1,152 @@
+// ASCII85Decode and LZWDecode after the PostScript Language Reference,
+// third edition, section 3.13.3.
+#include "testkit/ps_filters.h"
+
+namespace ps_filters {
+
+namespace {
+
+bool is_white_space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
+}
+
+}  // namespace
+
+Decoded ascii85_decode(std::string_view text) {
+    Decoded out;
+    uint64_t group = 0;
+    int digits = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (is_white_space(c)) continue;
+        if (c == '~') {
+            if (i + 1 >= text.size() || text[i + 1] != '>') {
+                out.error = "'~' not followed by '>'";
+                return out;
+            }
+            if (digits == 1) {
+                out.error = "a last group of one digit";
+                return out;
+            }
+            if (digits > 0) {
+                for (int d = digits; d < 5; ++d) group = group * 85 + 84;  // padded with 'u'
+                if (group > 0xFFFFFFFF) {
+                    out.error = "a last group above 2^32 - 1";
+                    return out;
+                }
+                for (int b = 0; b < digits - 1; ++b) out.bytes.push_back(static_cast<uint8_t>(group >> (24 - 8 * b)));
+            }
+            out.used = i + 2;
+            return out;
+        }
+        if (c == 'z' && digits == 0) {
+            out.bytes.insert(out.bytes.end(), 4, 0);
+            continue;
+        }
+        if (c < '!' || c > 'u') {
+            out.error = std::string("character '") + c + "' is not a base-85 digit";
+            return out;
+        }
+        group = group * 85 + static_cast<uint64_t>(c - '!');
+        if (++digits == 5) {
+            if (group > 0xFFFFFFFF) {
+                out.error = "a group above 2^32 - 1";
+                return out;
+            }
+            for (int b = 0; b < 4; ++b) out.bytes.push_back(static_cast<uint8_t>(group >> (24 - 8 * b)));
+            group = 0;
+            digits = 0;
+        }
+    }
+    out.error = "no \"~>\"";
+    return out;
+}
+
+Decoded lzw_decode(const std::vector<uint8_t>& data) {
+    LzwStats stats;
+    return lzw_decode(data, stats);
+}
+
+Decoded lzw_decode(const std::vector<uint8_t>& data, LzwStats& stats) {
+    constexpr uint32_t clear = 256, eod = 257, first = 258, table_size = 4096;
+    Decoded out;
+    // Entry c is the string of prefix[c] followed by last[c]; 0..255 are
+    // the single bytes.
+    std::vector<uint32_t> prefix(table_size), length(table_size);
+    std::vector<uint8_t> last(table_size), first_byte(table_size);
+    for (uint32_t c = 0; c < 256; ++c) {
+        last[c] = first_byte[c] = static_cast<uint8_t>(c);
+        length[c] = 1;
+    }
+    uint32_t next = first;
+    bool have_previous = false;
+    uint32_t previous = 0;
+    size_t bit = 0;
+    const size_t total_bits = data.size() * 8;
+
+    auto append = [&](uint32_t code) {
+        const size_t start = out.bytes.size();
+        out.bytes.resize(start + length[code]);
+        for (size_t at = start + length[code]; at-- > start; code = prefix[code]) out.bytes[at] = last[code];
+    };
+
+    for (;;) {
+        // The code that follows the making of entry 511 is the first of 10
+        // bits; likewise 1023 for 11 and 2047 for 12. next is the entry that
+        // the code about to be read lets the decoder make.
+        const uint32_t width = next >= 2047 ? 12 : next >= 1023 ? 11 : next >= 511 ? 10 : 9;
+        if (bit + width > total_bits) {
+            out.error = "the data ends before EOD";
+            return out;
+        }
+        uint32_t code = 0;
+        for (uint32_t b = 0; b < width; ++b, ++bit)
+            code = code << 1 | ((data[bit / 8] >> (7 - bit % 8)) & 1u);
+        ++stats.codes;
+        if (stats.codes == 1) stats.starts_with_clear = code == clear;
+
+        if (code == clear) {
+            ++stats.clears;
+            next = first;
+            have_previous = false;
+            continue;
+        }
+        if (code == eod) {
+            stats.last_next = next;
+            break;
+        }
+        if (!have_previous) {
+            if (code >= 256) {
+                out.error = "code " + std::to_string(code) + " right after a Clear";
+                return out;
+            }
+            append(code);
+        } else {
+            if (next >= table_size) {
+                out.error = "a code after entry 4095 that is neither Clear nor EOD";
+                return out;
+            }
+            if (code > next) {
+                out.error = "code " + std::to_string(code) + " beyond the table (next " + std::to_string(next) + ")";
+                return out;
+            }
+            // code == next is the string of previous and its own first byte.
+            const uint8_t first_of_code = code == next ? first_byte[previous] : first_byte[code];
+            prefix[next] = previous;
+            last[next] = first_of_code;
+            first_byte[next] = first_byte[previous];
+            length[next] = length[previous] + 1;
+            ++next;
+            append(code);
+        }
+        previous = code;
+        have_previous = true;
+    }
+    stats.padding_bits = (8 - bit % 8) % 8;
+    for (size_t b = bit; b % 8 != 0; ++b)
+        if ((data[b / 8] >> (7 - b % 8)) & 1u) stats.padding_zero = false;
+    out.used = (bit + 7) / 8;
+    return out;
+}
+
+}  // namespace ps_filters

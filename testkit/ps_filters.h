@@ -1,0 +1,43 @@
+// The two PostScript Level 2 decoding filters that compact EPS bodies use,
+// written from the PostScript Language Reference: ASCII85Decode and
+// LZWDecode with its defaults (EarlyChange 1). Strict: whatever the
+// reference does not allow is an error, so a test sees every slip of an
+// encoder. Ghostscript stays the outside oracle; these give exact bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ps_filters {
+
+struct Decoded {
+    std::vector<uint8_t> bytes;
+    std::string error;  // empty when the data was well formed up to its end marker
+    size_t used = 0;    // input read up to and with the end marker
+};
+
+// Base-85 text up to and with "~>". White space is skipped; 'z' stands for
+// four zeros, between groups only; a last group of 2 to 4 digits gives 1 to
+// 3 bytes.
+Decoded ascii85_decode(std::string_view text);
+
+// LZW codes, most significant bit first, up to and with the EOD code.
+// Errors: a code not in the table, a code after entry 4095 other than Clear
+// or EOD, data that ends before EOD.
+Decoded lzw_decode(const std::vector<uint8_t>& data);
+
+// What lzw_decode saw of the code stream, for checks of its form.
+struct LzwStats {
+    size_t codes = 0;         // every code read, Clear and EOD included
+    size_t clears = 0;
+    bool starts_with_clear = false;
+    uint32_t last_next = 0;   // the entry a data code in place of EOD would have made
+    size_t padding_bits = 0;  // bits after EOD in its last byte
+    bool padding_zero = true;
+};
+Decoded lzw_decode(const std::vector<uint8_t>& data, LzwStats& stats);
+
+}  // namespace ps_filters

@@ -85,6 +85,7 @@ TEST(DriverOutput, RunsWithoutConversionPrintExactlyWhatTheyShould) {
         {"no arguments", {}, std::nullopt, banner + closing_text, 0},
         {"/P alone", {"/P"}, std::nullopt, banner + closing_text, 0},
         {"unknown switches alone", {"/X", "/PX", "/"}, std::nullopt, banner + closing_text, 0},
+        {"/C and /P alone", {"/C", "/P"}, std::nullopt, banner + closing_text, 0},
         {"missing file", {"missing"}, std::nullopt, banner + "Error code 1" + closing_text, 1},
         {"not a GIF", {"in"}, "PNG is not GIF", banner + "Error code 2" + closing_text, 2},
         {"empty file", {"in"}, "", banner + "Error code 2" + closing_text, 2},
@@ -229,18 +230,29 @@ TEST(DriverNames, NeitherExtensionPresentIsErrorCodeOne) {
 struct SwitchCase {
     std::vector<std::string> args;
     bool preview;
+    bool compact;
 };
 
-TEST(DriverSwitches, OnlyAWholePSwitchTurnsThePreviewOffForEveryFile) {
+// A compact body announces the language level it needs.
+bool is_compact(const std::string& eps) { return eps.find("\r\n%%LanguageLevel: 2\r\n") != std::string::npos; }
+
+TEST(DriverSwitches, OnlyWholePAndCSwitchesActAndOnEveryFile) {
     const std::vector<SwitchCase> cases = {
-        {{"a", "b"}, true},
-        {{"/P", "a", "b"}, false},
-        {{"/p", "a", "b"}, false},
-        {{"a", "b", "/P"}, false},
-        {{"a", "/P", "b", "/P"}, false},
-        {{"/PX", "a", "b"}, true},
-        {{"/X", "a", "b"}, true},
-        {{"/", "a", "b"}, true},
+        {{"a", "b"}, true, false},
+        {{"/P", "a", "b"}, false, false},
+        {{"/p", "a", "b"}, false, false},
+        {{"a", "b", "/P"}, false, false},
+        {{"a", "/P", "b", "/P"}, false, false},
+        {{"/PX", "a", "b"}, true, false},
+        {{"/X", "a", "b"}, true, false},
+        {{"/", "a", "b"}, true, false},
+        {{"/C", "a", "b"}, true, true},
+        {{"a", "b", "/c"}, true, true},
+        {{"a", "/C", "b", "/P"}, false, true},
+        {{"/p", "a", "/c", "/C", "b"}, false, true},
+        {{"/CP", "a", "b"}, true, false},
+        {{"/PC", "a", "b"}, true, false},
+        {{"/CX", "a", "b"}, true, false},
     };
     for (const SwitchCase& c : cases) {
         std::string joined;
@@ -256,6 +268,7 @@ TEST(DriverSwitches, OnlyAWholePSwitchTurnsThePreviewOffForEveryFile) {
         for (const char* out : {"A.EPS", "B.EPS"}) {
             const std::string eps = test_env::read_text(dir.file(out));
             EXPECT_EQ(eps_layout::has_binary_header(eps), c.preview) << out;
+            EXPECT_EQ(is_compact(eps), c.compact) << out;
             if (!c.preview) {
                 EXPECT_EQ(eps.substr(0, eps_layout::ps_first_line.size()), eps_layout::ps_first_line) << out;
             }

@@ -3,10 +3,10 @@
 // bounding box, LaTeX reserving a box for \includegraphics (with dvips, with
 // pdflatex through the README's graphics rule, and with pdflatex on a PDF
 // that epstopdf made first), Ghostscript's ps2pdf and eps2eps, and epstool
-// taking out the preview. Each file is checked
-// with and without the preview; the expected picture comes from netpbm's
-// giftopnm, so nothing here decodes the GIF itself. Last, the guide's
-// recipe for converting many files at once with xargs -P.
+// taking out the preview. Each file is checked with and without the
+// preview, with the hex body and the compact one (/C); the expected picture
+// comes from netpbm's giftopnm, so nothing here decodes the GIF itself.
+// Last, the guide's recipe for converting many files at once with xargs -P.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -332,7 +332,9 @@ const Check checks[] = {
     {"epstool --extract-preview", true, check_extracted_preview},
 };
 
-class Placing : public testing::TestWithParam<std::tuple<size_t, bool>> {};
+// Each sample with and without the preview, and with the hex body and the
+// compact one (/C).
+class Placing : public testing::TestWithParam<std::tuple<size_t, bool, bool>> {};
 
 TEST_P(Placing, LandsWhereTheProgramPutsIt) {
     for (const char* tool :
@@ -340,6 +342,7 @@ TEST_P(Placing, LandsWhereTheProgramPutsIt) {
         REQUIRE_TOOL(tool);
     const Sample& sample = samples[std::get<0>(GetParam())];
     const bool preview = std::get<1>(GetParam());
+    const bool compact = std::get<2>(GetParam());
 
     test_env::TempDir dir;
     if (sample.corpus_path != nullptr) {
@@ -350,6 +353,7 @@ TEST_P(Placing, LandsWhereTheProgramPutsIt) {
     }
     std::vector<std::string> args = {"PIC"};
     if (!preview) args.push_back("/P");
+    if (compact) args.push_back("/C");
     const auto tamsel = test_env::run_tamsel(args, dir.path());
     ASSERT_EQ(tamsel.exit_status, 0) << tamsel.output;
 
@@ -370,10 +374,12 @@ TEST_P(Placing, LandsWhereTheProgramPutsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Consumers, Placing,
-                         testing::Combine(testing::Range<size_t>(0, std::size(samples)), testing::Bool()),
-                         [](const testing::TestParamInfo<std::tuple<size_t, bool>>& param_info) {
+                         testing::Combine(testing::Range<size_t>(0, std::size(samples)), testing::Bool(),
+                                          testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<size_t, bool, bool>>& param_info) {
                              return std::string(samples[std::get<0>(param_info.param)].name) +
-                                    (std::get<1>(param_info.param) ? "_preview" : "_plain");
+                                    (std::get<1>(param_info.param) ? "_preview" : "_plain") +
+                                    (std::get<2>(param_info.param) ? "_compact" : "");
                          });
 
 // The guide's recipe for many files: xargs -P runs several tamsel

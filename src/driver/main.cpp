@@ -52,8 +52,9 @@ bool is_switch(std::string_view word) {
            word.find_first_of(path_separators, 1) == std::string_view::npos;
 }
 
-bool is_preview_off_switch(std::string_view word) {
-    return word.size() == 2 && word[0] == '/' && ascii_upper(word[1]) == 'P';
+// The switches that mean something: the whole word, in either case.
+bool is_switch_letter(std::string_view word, char letter) {
+    return word.size() == 2 && word[0] == '/' && ascii_upper(word[1]) == letter;
 }
 
 // The directory part is kept; the extension given, whatever follows the
@@ -106,8 +107,10 @@ int main(int argc, char** argv) {
     std::fputs(banner, stdout);
     register_handlers();
 
-    for (int i = 1; i < argc; ++i)
-        if (is_preview_off_switch(argv[i])) with_preview = false;
+    for (int i = 1; i < argc; ++i) {
+        if (is_switch_letter(argv[i], 'P')) with_preview = false;  // no preview
+        if (is_switch_letter(argv[i], 'C')) compact_body = true;   // a compressed body
+    }
 
     GifResult result = GIF_OK;
     for (int i = 1; i < argc && result == GIF_OK; ++i) {

@@ -5,6 +5,7 @@
 
 #include "eps/ascii85.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -62,15 +63,19 @@ void ascii85_begin() {
 size_t ascii85_encode(const uint8_t* in, size_t n, char* out) {
     char* o = out;
     size_t i = 0;
-    while (encoder.waiting_count > 0 && i < n) {
-        encoder.waiting[encoder.waiting_count++] = in[i++];
-        if (encoder.waiting_count == 4) {
-            o = put_group(o, big_endian(encoder.waiting));
-            encoder.waiting_count = 0;
-        }
+    if (encoder.waiting_count > 0) {
+        i = std::min<size_t>(4 - encoder.waiting_count, n);
+        std::memcpy(encoder.waiting + encoder.waiting_count, in, i);
+        encoder.waiting_count += static_cast<uint32_t>(i);
+        if (encoder.waiting_count < 4) return 0;
+        o = put_group(o, big_endian(encoder.waiting));
+        encoder.waiting_count = 0;
     }
     for (; i + 4 <= n; i += 4) o = put_group(o, big_endian(in + i));
-    for (; i < n; ++i) encoder.waiting[encoder.waiting_count++] = in[i];
+    // Fewer than 4 bytes are left, and none waited before them if any are.
+    const auto rest = static_cast<uint32_t>(n - i);
+    std::memcpy(encoder.waiting + encoder.waiting_count, in + i, rest);
+    encoder.waiting_count += rest;
     return static_cast<size_t>(o - out);
 }
 

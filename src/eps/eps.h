@@ -18,6 +18,10 @@ extern std::string output_name;
 // Whether files carry the TIFF preview and binary header.
 extern bool with_preview;
 
+// Whether the samples go out LZW-compressed as ASCII85 text (PostScript
+// Level 2) rather than as hex digits.
+extern bool compact_body;
+
 // Decoder handlers (register them with the gif_set_*_handler setters).
 void eps_palette_handler(uint16_t count, const uint8_t (*palette)[3]);
 void eps_line_handler();

@@ -1,17 +1,21 @@
 // EPS document: creates the file at image start with its header comments
-// and prolog, and at image end writes the hexadecimal grey samples, the
-// trailer and, when asked, the preview.
+// and prolog, and at image end writes the grey samples, as hex digits or
+// compressed, the trailer and, when asked, the preview.
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "eps/ascii85.h"
+#include "eps/lzw_encoder.h"
 #include "eps_internal.h"
 #include "gif/gif.h"
 
 std::string output_name;
 bool with_preview = true;
+bool compact_body = false;
 
 namespace {
 
@@ -36,31 +40,52 @@ EpsGeometry geometry;
 // n + n / 4 exactly, truncated.
 uint32_t scaled_size(uint32_t pixels) { return with_preview ? pixels + pixels / 4 : pixels; }
 
+// The hex body is read with readhexstring. The compact body is read
+// through two Level 2 filters; once image has its samples, the ASCII85
+// filter is read to its end marker "~>", which image may leave unread, so
+// that the interpreter goes on after the data.
+constexpr char hex_source[] =
+    "/picstr width string def\r\n"
+    "/dopic {\r\n"
+    "gsave\r\n"
+    "width height 8\r\n"
+    "[width 0 0 height neg 0 height]\r\n"
+    "{currentfile picstr readhexstring pop}\r\n"
+    "image\r\n";
+constexpr char compact_source[] =
+    "/dopic {\r\n"
+    "gsave\r\n"
+    "/pictext currentfile /ASCII85Decode filter def\r\n"
+    "/picdata pictext /LZWDecode filter def\r\n"
+    "width height 8\r\n"
+    "[width 0 0 height neg 0 height]\r\n"
+    "picdata\r\n"
+    "image\r\n"
+    "pictext flushfile\r\n";
+
 void write_prolog(std::FILE* file, const EpsGeometry& g) {
     std::fprintf(file,
                  "%%!PS-Adobe-2.0 EPSF-1.2\r\n"
                  "%%%%Creator: Tamsel/Orvanne Inc.\r\n"
                  "%%%%Title: %s\r\n"
                  "%%%%TemplateBox:0 0 %u %u\r\n"
-                 "%%%%BoundingBox:%u %u %u %u\r\n"
+                 "%%%%BoundingBox:%u %u %u %u\r\n",
+                 output_name.c_str(), g.width, g.height, g.left, g.bottom, g.left + g.pixwidth,
+                 g.bottom + g.pixheight);
+    if (compact_body) std::fputs("%%LanguageLevel: 2\r\n", file);
+    std::fprintf(file,
                  "%%%%PageOrigin:0 0\r\n"
                  "%%%%PrinterName:\r\n"
                  "%%%%PrinterRect:11 709 533 25\r\n"
                  "/width %u def\r\n"
                  "/height %u def\r\n"
                  "/pixwidth %u def\r\n"
-                 "/pixheight %u def\r\n"
-                 "/picstr width string def\r\n"
-                 "/dopic {\r\n"
-                 "gsave\r\n"
-                 "width height 8\r\n"
-                 "[width 0 0 height neg 0 height]\r\n"
-                 "{currentfile picstr readhexstring pop}\r\n"
-                 "image\r\n"
-                 "grestore\r\n"
-                 "} def\r\n",
-                 output_name.c_str(), g.width, g.height, g.left, g.bottom, g.left + g.pixwidth,
-                 g.bottom + g.pixheight, g.width, g.height, g.pixwidth, g.pixheight);
+                 "/pixheight %u def\r\n",
+                 g.width, g.height, g.pixwidth, g.pixheight);
+    std::fputs(compact_body ? compact_source : hex_source, file);
+    std::fputs("grestore\r\n"
+               "} def\r\n",
+               file);
     if (g.left != 0 || g.bottom != 0) std::fprintf(file, "%u %u translate\r\n", g.left, g.bottom);
     std::fputs("pixwidth pixheight scale\r\n"
                "dopic\r\n",
@@ -100,10 +125,46 @@ void write_body(std::FILE* file, const uint8_t* store, const EpsGeometry& g) {
     }
 }
 
+// The compact body: the grey samples of all rows, top first, as one LZW
+// stream (the store holds the rows one after another), in ASCII85 text.
+constexpr size_t COMPACT_CHUNK = 4096;
+uint8_t compact_samples[COMPACT_CHUNK];
+uint8_t compact_codes[lzw_encoded_most(COMPACT_CHUNK)];
+char compact_text[ascii85_text_most(lzw_encoded_most(COMPACT_CHUNK)) + ASCII85_END_MOST];
+static_assert(sizeof compact_codes >= LZW_BEGIN_MOST && sizeof compact_codes >= LZW_END_MOST);
+
+void write_compact_codes(std::FILE* file, size_t count) {
+    std::fwrite(compact_text, 1, ascii85_encode(compact_codes, count, compact_text), file);
+}
+
+void write_compact_body(std::FILE* file, const uint8_t* store, const EpsGeometry& g) {
+    ascii85_begin();
+    write_compact_codes(file, lzw_encode_begin(compact_codes));
+    const uint64_t total = static_cast<uint64_t>(g.width) * g.height;
+    for (uint64_t done = 0; done < total;) {
+        const auto n = static_cast<size_t>(std::min<uint64_t>(COMPACT_CHUNK, total - done));
+        for (size_t i = 0; i < n; ++i) compact_samples[i] = grey_map[store[done + i]];
+        write_compact_codes(file, lzw_encode(compact_samples, n, compact_codes));
+        done += n;
+    }
+    const size_t last = lzw_encode_end(compact_codes);
+    size_t length = ascii85_encode(compact_codes, last, compact_text);
+    length += ascii85_end(compact_text + length);
+    std::fwrite(compact_text, 1, length, file);
+}
+
 constexpr char trailer_text[] = "\r\n%%Trailer\r\n\r\nshowpage\r\n";
 
 // Whether the whole file, PostScript and preview, fits what the binary
 // header can describe; known once the image is stored, before the body.
+//
+// The figure is the hex body's, 16 bits a sample and a CR LF a row, and it
+// holds for the compact body too, which is never the larger but for tiny
+// images, far from any limit: LZW gives at most one code of at most 12 bits
+// a sample, plus a Clear every 3838 codes and three codes at the ends, and
+// ASCII85 turns 4 bytes into 5 characters, in lines of 75 that take at most
+// 3 more. That is at most 12 * 5/4 * 78/75 * (1 + 1/3838) < 15.61 bits a
+// sample, and some 40 bytes.
 bool preview_file_fits(const EpsGeometry& g) {
     const int64_t prolog_end = eps_file_position();
     if (prolog_end < 0) return false;
@@ -172,7 +233,10 @@ void eps_end_handler() {
         eps_write_failed();  // found now rather than after gigabytes of output
         return;
     }
-    write_body(eps_file, image_store, geometry);
+    if (compact_body)
+        write_compact_body(eps_file, image_store, geometry);
+    else
+        write_body(eps_file, image_store, geometry);
     std::fputs(trailer_text, eps_file);
     if (with_preview && !write_tiff_preview(geometry, image_store)) {
         eps_write_failed();

@@ -16,32 +16,12 @@
 
 #include "gif_input.h"
 #include "gif_internal.h"
+#include "gif_window.h"
 
 namespace {
 
-constexpr uint32_t LZW_MAX_CODE_BITS = 12;
-constexpr uint32_t LZW_TABLE_SIZE = 1u << LZW_MAX_CODE_BITS;
-constexpr int LZW_MIN_ROOT_BITS = 2;
-constexpr int LZW_MAX_ROOT_BITS = 8;
-constexpr uint32_t LZW_MAX_ROOTS = 1u << LZW_MAX_ROOT_BITS;
 // Bits the decoder's bit buffer holds.
 constexpr uint32_t LZW_BIT_BUFFER_BITS = 64;
-// The longest string a table of LZW_TABLE_SIZE entries can define.
-constexpr uint32_t LZW_MAX_STRING = LZW_TABLE_SIZE;
-
-// The window: the roots' one-character strings, then the decoded pixels.
-// Copies move LZW_COPY_CHUNK bytes at a time and may write that many past
-// a string's end (the next string overwrites them), hence the slack at the
-// end. When the output reaches WINDOW_SLIDE_AT, the last WINDOW_KEEP bytes
-// move to the front: they hold the line being assembled (at most
-// GIF_MAX_WIDTH pixels) and the most recent strings.
-constexpr uint32_t LZW_COPY_CHUNK = 16;
-constexpr uint32_t WINDOW_START = LZW_MAX_ROOTS;
-constexpr uint32_t WINDOW_KEEP = 1u << 16;
-constexpr uint32_t WINDOW_SLIDE_AT = WINDOW_START + (1u << 18);
-constexpr uint32_t WINDOW_SIZE = WINDOW_SLIDE_AT + LZW_MAX_STRING + LZW_COPY_CHUNK;
-static_assert(WINDOW_KEEP > GIF_MAX_WIDTH && WINDOW_KEEP >= LZW_MAX_STRING);
-static_assert(WINDOW_SLIDE_AT - WINDOW_KEEP >= WINDOW_START);
 // The place of an entry whose run has left the window.
 constexpr uint32_t LZW_GONE = 0xFFFFFFFF;
 // What on_error is told when the image data cannot be read.

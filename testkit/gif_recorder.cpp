@@ -116,6 +116,7 @@ void record_error(const char* message) {
     event.message = message != nullptr ? message : "(null)";
     event.row = gif_image.row;
     event.column = gif_image.column;
+    if (event.column <= GIF_MAX_WIDTH) event.pixels.assign(gif_image.line, gif_image.line + event.column);
     run.events.push_back(std::move(event));
 }
 

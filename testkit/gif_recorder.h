@@ -49,7 +49,8 @@ struct GifEvent {
     // line: gif_image.row and the first width bytes of gif_image.line.
     uint32_t row = 0;
     std::vector<uint8_t> pixels;
-    // error: the message, and gif_image.row (above) and column as on_error saw them.
+    // error: the message, and gif_image.row (above) and column as on_error
+    // saw them; pixels holds the first column bytes of gif_image.line.
     std::string message;
     uint32_t column = 0;
 };

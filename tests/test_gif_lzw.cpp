@@ -50,37 +50,42 @@ struct CodeCase {
     std::vector<Code> codes;  // minimum code size 2: clear 4, end 5, first free code 6
     const char* trace;
     Bytes pixels;             // of the reported lines
+    Bytes unfinished;         // corrupt data: the line as on_error sees it, column pixels
 };
 
 // Hand-written streams, minimum code size 2. Widths are what a sound decoder
 // reads: 3 bits until next_code reaches 8, then 4.
 TEST(GifLzw, HandWrittenCodeStreams) {
     const CodeCase cases[] = {
-        {"data without a leading clear code", 2, 1, {{1, 3}, {2, 3}, {5, 3}}, "S L0 E", {1, 2}},
+        {"data without a leading clear code", 2, 1, {{1, 3}, {2, 3}, {5, 3}}, "S L0 E", {1, 2}, {}},
         {"KwKwK: codes equal to next_code; 8 makes codes 4 bits wide", 6, 1,
-         {{4, 3}, {1, 3}, {6, 3}, {7, 3}, {5, 4}}, "S L0 E", {1, 1, 1, 1, 1, 1}},
+         {{4, 3}, {1, 3}, {6, 3}, {7, 3}, {5, 4}}, "S L0 E", {1, 1, 1, 1, 1, 1}, {}},
         {"after a clear the next code adds no entry; the one after defines 6", 5, 1,
-         {{4, 3}, {0, 3}, {1, 3}, {4, 3}, {2, 3}, {6, 3}, {5, 3}}, "S L0 E", {0, 1, 2, 2, 2}},
+         {{4, 3}, {0, 3}, {1, 3}, {4, 3}, {2, 3}, {6, 3}, {5, 3}}, "S L0 E", {0, 1, 2, 2, 2}, {}},
         {"a clear code brings the width back to 3 bits", 7, 1,
          {{4, 3}, {0, 3}, {1, 3}, {2, 3}, {3, 4}, {4, 4}, {3, 3}, {6, 3}, {5, 3}}, "S L0 E",
-         {0, 1, 2, 3, 3, 3, 3}},
-        {"clear codes in a row", 2, 1, {{4, 3}, {4, 3}, {4, 3}, {3, 3}, {0, 3}, {5, 3}}, "S L0 E", {3, 0}},
+         {0, 1, 2, 3, 3, 3, 3}, {}},
+        {"clear codes in a row", 2, 1, {{4, 3}, {4, 3}, {4, 3}, {3, 3}, {0, 3}, {5, 3}}, "S L0 E", {3, 0}, {}},
         {"width 1: every pixel completes a line", 1, 4, {{4, 3}, {1, 3}, {6, 3}, {0, 3}, {5, 4}}, "S L0 L1 L2 L3 E",
-         {1, 1, 1, 0}},
+         {1, 1, 1, 0}, {}},
         {"strings that run on into the next line", 2, 3, {{4, 3}, {2, 3}, {6, 3}, {7, 3}, {5, 4}}, "S L0 L1 L2 E",
-         {2, 2, 2, 2, 2, 2}},
+         {2, 2, 2, 2, 2, 2}, {}},
         {"fewer pixels than width x height: only complete lines", 3, 3, {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {0, 4}, {5, 4}},
-         "S L0 E", {1, 2, 3}},
+         "S L0 E", {1, 2, 3}, {}},
         {"more pixels than width x height: rows start over at 0", 1, 2, {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {5, 4}},
-         "S L0 L1 L0 E", {1, 2, 3}},
-        {"the end code as the first code", 2, 2, {{5, 3}}, "S E", {}},
+         "S L0 L1 L0 E", {1, 2, 3}, {}},
+        {"the end code as the first code", 2, 2, {{5, 3}}, "S E", {}, {}},
         // Corrupt data: reported, then nothing more.
-        {"code above next_code", 1, 3, {{4, 3}, {1, 3}, {7, 3}, {0, 3}, {5, 3}}, "S L0 X", {1}},
-        {"undefined code right after the clear code", 1, 3, {{4, 3}, {6, 3}, {5, 3}}, "S X", {}},
-        {"undefined code as the very first code", 1, 3, {{7, 3}, {1, 3}, {5, 3}}, "S X", {}},
-        {"undefined code right after a mid-stream clear", 1, 3, {{4, 3}, {1, 3}, {4, 3}, {6, 3}, {5, 3}}, "S L0 X", {1}},
+        {"code above next_code", 1, 3, {{4, 3}, {1, 3}, {7, 3}, {0, 3}, {5, 3}}, "S L0 X", {1}, {}},
+        {"undefined code right after the clear code", 1, 3, {{4, 3}, {6, 3}, {5, 3}}, "S X", {}, {}},
+        {"undefined code as the very first code", 1, 3, {{7, 3}, {1, 3}, {5, 3}}, "S X", {}, {}},
+        {"undefined code right after a mid-stream clear", 1, 3, {{4, 3}, {1, 3}, {4, 3}, {6, 3}, {5, 3}}, "S L0 X", {1}, {}},
+        {"code above next_code in the middle of a line", 5, 2, {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {9, 4}, {5, 4}}, "S X",
+         {}, {1, 2, 1, 2}},
+        {"data cut short in the second line", 3, 3, {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {0, 4}}, "S L0 X", {1, 2, 3},
+         {0}},
         {"code far beyond the table at 4 bits", 1, 9, {{4, 3}, {0, 3}, {0, 3}, {0, 3}, {0, 4}, {15, 4}, {5, 4}}, "S L0 L1 L2 L3 X",
-         {0, 0, 0, 0}},
+         {0, 0, 0, 0}, {}},
     };
     for (const CodeCase& c : cases) {
         SCOPED_TRACE(c.note);
@@ -95,7 +100,10 @@ TEST(GifLzw, HandWrittenCodeStreams) {
         if (!corrupt) expected.insert(expected.end(), {3, 1});
         EXPECT_EQ(reported_pixels(run), expected);
         if (corrupt) {
-            EXPECT_EQ(run.events.back().message, "Error reading data");
+            const GifEvent& error = run.events.back();
+            EXPECT_EQ(error.message, "Error reading data");
+            EXPECT_EQ(error.column, c.unfinished.size());
+            EXPECT_EQ(error.pixels, c.unfinished);
         }
     }
 }

@@ -10,8 +10,6 @@
 
 #include "eps/lzw_encoder.h"
 
-#include <bit>
-
 namespace {
 
 // An entry's string as the key (code << 8) | byte. The single-byte codes,
@@ -31,42 +29,39 @@ struct LzwEncoder {
 
 LzwEncoder encoder;
 
-// Appends code to the bit stream, most significant bit first, and writes
-// whole bytes in groups of four.
-inline uint8_t* put_code(uint8_t* out, uint32_t code) {
-    encoder.bits = encoder.bits << encoder.width | code;
-    encoder.pending += encoder.width;
-    if (encoder.pending >= 32) {
-        encoder.pending -= 32;
-        const auto four = static_cast<uint32_t>(encoder.bits >> encoder.pending);
-        out[0] = static_cast<uint8_t>(four >> 24);
-        out[1] = static_cast<uint8_t>(four >> 16);
-        out[2] = static_cast<uint8_t>(four >> 8);
-        out[3] = static_cast<uint8_t>(four);
-        out += 4;
-    }
-    return out;
-}
+// The bit stream in hand: codes go in at the low end, most significant bit
+// first, and whole bytes leave four at a time. Kept in locals through the
+// loop of lzw_encode.
+struct BitWriter {
+    uint64_t bits;
+    uint32_t pending;
+    uint8_t* out;
 
-void reset_table() {
-    encoder.next_code = LZW_FIRST_ENTRY;
-    encoder.width = 9;
-}
-
-// A new entry was made: the width grows once next_code needs another bit, and
-// after entry 4095 a Clear starts a fresh table. The Clear is 12 bits wide.
-inline uint8_t* count_entry(uint8_t* out) {
-    ++encoder.next_code;
-    if (std::has_single_bit(encoder.next_code)) {
-        if (encoder.next_code == LZW_TABLE_SIZE) {
-            out = put_code(out, LZW_CLEAR_CODE);
-            reset_table();
-        } else {
-            ++encoder.width;
+    void put(uint32_t code, uint32_t width) {
+        bits = bits << width | code;
+        pending += width;
+        if (pending >= 32) {
+            pending -= 32;
+            const auto four = static_cast<uint32_t>(bits >> pending);
+            out[0] = static_cast<uint8_t>(four >> 24);
+            out[1] = static_cast<uint8_t>(four >> 16);
+            out[2] = static_cast<uint8_t>(four >> 8);
+            out[3] = static_cast<uint8_t>(four);
+            out += 4;
         }
     }
-    return out;
+};
+
+BitWriter writer_at(uint8_t* out) { return {encoder.bits, encoder.pending, out}; }
+
+size_t written_by(const BitWriter& w, const uint8_t* out) {
+    encoder.bits = w.bits;
+    encoder.pending = w.pending;
+    return static_cast<size_t>(w.out - out);
 }
+
+// 512, 1024, 2048 and 4096: where the code width grows, or the table is full.
+constexpr bool is_width_step(uint32_t next_code) { return (next_code & (next_code - 1)) == 0; }
 
 }  // namespace
 
@@ -75,9 +70,11 @@ size_t lzw_encode_begin(uint8_t* out) {
     encoder.bits = 0;
     encoder.pending = 0;
     encoder.have_prefix = false;
-    reset_table();
-    uint8_t* end = put_code(out, LZW_CLEAR_CODE);
-    return static_cast<size_t>(end - out);
+    encoder.next_code = LZW_FIRST_ENTRY;
+    encoder.width = 9;
+    BitWriter w = writer_at(out);
+    w.put(LZW_CLEAR_CODE, encoder.width);
+    return written_by(w, out);
 }
 
 size_t lzw_encode(const uint8_t* in, size_t n, uint8_t* out) {
@@ -87,44 +84,58 @@ size_t lzw_encode(const uint8_t* in, size_t n, uint8_t* out) {
         encoder.prefix = in[i++];
         encoder.have_prefix = true;
     }
-    uint8_t* o = out;
+    BitWriter w = writer_at(out);
     uint32_t prefix = encoder.prefix;
+    uint32_t next_code = encoder.next_code;
+    uint32_t width = encoder.width;
     for (; i < n; ++i) {
         const uint8_t byte = in[i];
         const uint32_t key = prefix << 8 | byte;
         const uint32_t entry = encoder.child[prefix][byte];
-        if (entry < encoder.next_code && encoder.key_of[entry] == key) {
+        if (entry < next_code && encoder.key_of[entry] == key) {
             prefix = entry;
             continue;
         }
-        o = put_code(o, prefix);
-        encoder.child[prefix][byte] = static_cast<uint16_t>(encoder.next_code);
-        encoder.key_of[encoder.next_code] = key;
-        o = count_entry(o);
+        w.put(prefix, width);
+        encoder.child[prefix][byte] = static_cast<uint16_t>(next_code);
+        encoder.key_of[next_code] = key;
+        ++next_code;
+        if (is_width_step(next_code)) {
+            if (next_code == LZW_TABLE_SIZE) {
+                // Entry 4095 was the last: a Clear, 12 bits wide, and a fresh table.
+                w.put(LZW_CLEAR_CODE, width);
+                next_code = LZW_FIRST_ENTRY;
+                width = 9;
+            } else {
+                ++width;
+            }
+        }
         prefix = byte;
     }
     encoder.prefix = prefix;
-    return static_cast<size_t>(o - out);
+    encoder.next_code = next_code;
+    encoder.width = width;
+    return written_by(w, out);
 }
 
 size_t lzw_encode_end(uint8_t* out) {
-    uint8_t* o = out;
+    BitWriter w = writer_at(out);
     if (encoder.have_prefix) {
-        o = put_code(o, encoder.prefix);
+        w.put(encoder.prefix, encoder.width);
         // A decoder makes its entries one code late and widens its codes one
         // entry early; after the last code it widens as if this code had
         // made an entry, and so must the EOD. A full table takes no Clear
         // here: the EOD is 12 bits either way.
-        ++encoder.next_code;
-        if (encoder.next_code < LZW_TABLE_SIZE && std::has_single_bit(encoder.next_code)) ++encoder.width;
+        const uint32_t next_code = encoder.next_code + 1;
+        if (next_code < LZW_TABLE_SIZE && is_width_step(next_code)) ++encoder.width;
     }
-    o = put_code(o, LZW_EOD_CODE);
-    while (encoder.pending >= 8) {
-        encoder.pending -= 8;
-        *o++ = static_cast<uint8_t>(encoder.bits >> encoder.pending);
+    w.put(LZW_EOD_CODE, encoder.width);
+    while (w.pending >= 8) {
+        w.pending -= 8;
+        *w.out++ = static_cast<uint8_t>(w.bits >> w.pending);
     }
-    if (encoder.pending > 0) *o++ = static_cast<uint8_t>(encoder.bits << (8 - encoder.pending));
-    encoder.pending = 0;
+    if (w.pending > 0) *w.out++ = static_cast<uint8_t>(w.bits << (8 - w.pending));
+    w.pending = 0;
     encoder.have_prefix = false;
-    return static_cast<size_t>(o - out);
+    return written_by(w, out);
 }

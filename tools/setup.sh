@@ -70,9 +70,14 @@ cmd_packages() {
   fi
   echo "Installing Debian packages ($*): $missing"
   # shellcheck disable=SC2086  # the packages are words
-  "${as[@]}" DEBIAN_FRONTEND=noninteractive apt-get -qq update &&
-    "${as[@]}" DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
-      --no-install-recommends $missing >/dev/null
+  if ! { "${as[@]}" DEBIAN_FRONTEND=noninteractive DEBCONF_NOWARNINGS=yes apt-get -qq update &&
+         "${as[@]}" DEBIAN_FRONTEND=noninteractive DEBCONF_NOWARNINGS=yes \
+           apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends $missing >/dev/null; }; then
+    echo "The installation failed."
+    print_install_line "$missing"
+    if [ "${CI:-}" = true ]; then exit 1; fi
+    echo "Going on without them; the tests that need them skip, naming the package."
+  fi
 }
 
 cmd_missing() {

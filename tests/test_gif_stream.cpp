@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -313,8 +317,27 @@ TEST(GifStream, EachCallStartsFromClearedState) {
     EXPECT_EQ(gif_image.left, 0);
 }
 
-// Reads from a pipe deliver a few bytes at a time; a short read is not
-// the end of the file.
+// Hands file to the fifo chunk bytes at a time, each chunk only once the
+// pipe is empty again, so that no read of the other end can return more.
+// Stops when the reader goes away.
+void write_in_chunks(const std::string& fifo, const Bytes& file, size_t chunk) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    for (size_t at = 0; at < file.size(); at += chunk) {
+        const size_t n = std::min(chunk, file.size() - at);
+        if (::write(fd, file.data() + at, n) != static_cast<ssize_t>(n)) break;
+        int unread = 0;
+        pollfd gone = {fd, 0, 0};  // POLLERR comes by itself once the reader has closed
+        while (::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0 && ::poll(&gone, 1, 0) == 0)
+            std::this_thread::yield();
+        if (gone.revents != 0) break;
+    }
+    ::close(fd);
+}
+
+// Reads from a pipe deliver what the writer has put in so far; a short
+// read is not the end of the file. Reads of at most a whole input buffer,
+// of odd sizes that end anywhere in a sub-block or a code, and of one byte.
 TEST(GifStream, ShortReadsFromAPipe) {
     Gif gif;
     gif.global_palette = random_palette(256, 1);
@@ -324,27 +347,24 @@ TEST(GifStream, ShortReadsFromAPipe) {
     frame.pixels = random_pixels(120, 80, 256, 2);
     gif.frames = {frame, frame};
     const Bytes file = encode_gif(gif);
+    ASSERT_GT(file.size(), 4 * 4096u);
+    const DecodeRun plain = decode_bytes(file);
 
     std::signal(SIGPIPE, SIG_IGN);  // a decoder that stops early must fail the test, not kill it
     test_env::TempDir dir;
-    const std::string fifo = dir.file("pipe.gif");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::thread writer([&] {
-        const int fd = ::open(fifo.c_str(), O_WRONLY);
-        if (fd < 0) return;
-        for (size_t at = 0; at < file.size(); at += 61) {
-            const size_t n = std::min<size_t>(61, file.size() - at);
-            if (::write(fd, file.data() + at, n) != static_cast<ssize_t>(n)) break;
-        }
-        ::close(fd);
-    });
-    const DecodeRun piped = decode_file(fifo);
-    writer.join();
-    const DecodeRun plain = decode_bytes(file);
-    EXPECT_EQ(piped.result, GIF_OK);
-    EXPECT_EQ(piped.trace(), plain.trace());
-    ASSERT_EQ(piped.images().size(), 2u);
-    EXPECT_EQ(piped.images()[1].pixels, frame.pixels);
+    for (const size_t chunk : {4096u, 787u, 13u, 1u}) {
+        SCOPED_TRACE("reads of at most " + std::to_string(chunk) + " bytes");
+        const std::string fifo = dir.file("pipe-" + std::to_string(chunk) + ".gif");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::thread writer(write_in_chunks, fifo, std::cref(file), chunk);
+        const DecodeRun piped = decode_file(fifo);
+        writer.join();
+        EXPECT_EQ(piped.result, GIF_OK);
+        EXPECT_EQ(piped.problem, "");
+        EXPECT_EQ(piped.digest, plain.digest) << "the calls differ from those for the file read whole";
+        ASSERT_EQ(piped.images().size(), 2u);
+        EXPECT_EQ(piped.images()[1].pixels, frame.pixels);
+    }
 }
 
 }  // namespace

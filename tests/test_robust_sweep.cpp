@@ -2,8 +2,13 @@
 // every single bit flipped. Each copy goes through the decoder and through
 // the whole conversion in this process (on_error and the writer's stops
 // return), and must end in a documented outcome with nothing left open.
-// ASan, UBSan and LeakSanitizer watch every run.
+// Each sweep counts how its copies end and fails when it never reached an
+// ending it should (a sweep whose damage all fell in the header would
+// prove little). ASan, UBSan and LeakSanitizer watch every run.
 #include <gtest/gtest.h>
+
+#include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,6 +48,38 @@ struct SweepCase {
 };
 
 void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
+
+// How the program would end on a copy: "clean", "Error code N" (a result
+// other than GIF_OK without on_error) or "fatal" (the data error).
+std::string ending_of(const gif_test::DecodeRun& run) {
+    if (run.errors != 0) return "fatal";
+    if (run.result == GIF_OK) return "clean";
+    return "Error code " + std::to_string(static_cast<int>(run.result));
+}
+
+// What a sweep reached: each ending with its count, and how many fatal
+// endings came after whole lines (the damage lay in the image data, past
+// its first rows).
+struct Reached {
+    std::map<std::string, size_t> endings;
+    size_t fatal_after_lines = 0;
+
+    void add(const gif_test::DecodeRun& run) {
+        ++endings[ending_of(run)];
+        if (run.errors != 0 && run.lines != 0) ++fatal_after_lines;
+    }
+    std::string text() const {
+        std::string out;
+        for (const auto& [ending, count] : endings) out += std::to_string(count) + " " + ending + ", ";
+        return out + std::to_string(fatal_after_lines) + " of them fatal after whole lines";
+    }
+    // Fails for each ending the sweep should have reached and did not.
+    void expect_reached(const char* sweep) const {
+        for (const char* ending : {"clean", "Error code 2", "Error code 3", "fatal"})
+            EXPECT_NE(endings.count(ending), 0u) << sweep << " never ended in " << ending << ": " << text();
+        EXPECT_GT(fatal_after_lines, 0u) << sweep << " never reached the image data past whole lines: " << text();
+    }
+};
 
 std::vector<SweepCase> sweep_cases() {
     std::vector<SweepCase> cases;
@@ -101,10 +138,12 @@ protected:
 
     void write_variant(const std::vector<uint8_t>& variant) { gif_test::write_file(input_, variant); }
 
-    // Decoder and conversion checks for the variant on disk; the preview
-    // alternates so both writer paths see every kind of damage.
-    std::string check_runs(bool preview) {
+    // Decoder and conversion checks for the variant on disk, the decode
+    // noted in reached; the preview alternates so both writer paths see
+    // every kind of damage.
+    std::string check_runs(bool preview, Reached& reached) {
         const gif_test::DecodeRun decoded = gif_test::check_decode(input_);
+        reached.add(decoded);
         if (!decoded.problem.empty()) return "decoder: " + decoded.problem;
         // Decoded after the previous variant and again after itself: no
         // state may carry over.
@@ -139,11 +178,13 @@ TEST_P(RobustSweep, EveryCutEndsInADocumentedOutcome) {
     ASSERT_EQ(full.count(gif_test::GifEventKind::image_end), image_count);
 
     size_t ended_before = 0;
+    size_t clean_before_the_last_image = 0;
+    Reached reached;
     int failures = 0;
     for (size_t cut = 0; cut <= bytes_.size() && failures < 5; ++cut) {
         write_variant(std::vector<uint8_t>(bytes_.begin(), bytes_.begin() + static_cast<long>(cut)));
         SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(bytes_.size()));
-        const std::string problem = check_runs(cut % 2 == 0);
+        const std::string problem = check_runs(cut % 2 == 0, reached);
         EXPECT_EQ(problem, "");
         if (!problem.empty()) ++failures;
 
@@ -164,6 +205,7 @@ TEST_P(RobustSweep, EveryCutEndsInADocumentedOutcome) {
         if (cut == bytes_.size()) {
             EXPECT_EQ(ended, image_count);
         }
+        if (run.result == GIF_OK && errors == 0 && ended < image_count) ++clean_before_the_last_image;
         // More of the file never delivers less, and what it delivers is
         // what the whole file delivers.
         EXPECT_GE(ended, ended_before);
@@ -176,12 +218,19 @@ TEST_P(RobustSweep, EveryCutEndsInADocumentedOutcome) {
         }
         if (HasFailure()) ++failures;
     }
+    std::cout << "cuts of " << GetParam().name << ": " << reached.text() << "\n";
+    reached.expect_reached("every cut");
+    // A cut between images ends the stream at a block boundary.
+    if (image_count > 1) {
+        EXPECT_GT(clean_before_the_last_image, 0u) << "no cut ended cleanly between images";
+    }
 }
 
 TEST_P(RobustSweep, EveryBitFlipEndsInADocumentedOutcome) {
     const long size = static_cast<long>(bytes_.size());
     std::vector<ByteRange> ranges = GetParam().flip_ranges;
     if (ranges.empty()) ranges.push_back({0, 0});
+    Reached reached;
     int failures = 0;
     std::vector<uint8_t> variant = bytes_;
     for (const ByteRange& range : ranges) {
@@ -194,12 +243,14 @@ TEST_P(RobustSweep, EveryBitFlipEndsInADocumentedOutcome) {
                 variant[byte] ^= mask;
                 write_variant(variant);
                 variant[byte] ^= mask;
-                const std::string problem = check_runs((byte + static_cast<size_t>(bit)) % 2 == 0);
+                const std::string problem = check_runs((byte + static_cast<size_t>(bit)) % 2 == 0, reached);
                 EXPECT_EQ(problem, "") << "bit " << bit << " of byte " << byte;
                 if (!problem.empty()) ++failures;
             }
         }
     }
+    std::cout << "bit flips of " << GetParam().name << ": " << reached.text() << "\n";
+    reached.expect_reached("every bit flip");
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallGifs, RobustSweep, ::testing::ValuesIn(sweep_cases()),

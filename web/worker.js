@@ -7,14 +7,14 @@
 // would convert the next file with the last one's state.
 'use strict';
 
-// Bytes per piece when a file is copied in or out. Browsers refuse a single
-// view of more than 2 GiB (Blob, crypto.subtle), and pieces keep the copies
-// small.
-const PIECE_BYTES = 64 << 20;
-const PROGRESS_INTERVAL_MS = 200;
 const FOLDER = '/work';
-// The most a file grows by at once: doubling, up to this step.
-const MAX_GROWTH_BYTES = 256 << 20;
+// Files in the folder are lists of pieces of this size. A file then grows
+// without being copied, and leaves as a Blob of its pieces, none of them
+// near the 2 GiB that browsers refuse in a single view (Blob, crypto.subtle).
+const PIECE_BYTES = 1 << 20;
+// The GIF is read in slices of this size, each cut into pieces.
+const READ_BYTES = 64 << 20;
+const PROGRESS_INTERVAL_MS = 200;
 
 // Every instance runs the same code: compile it once, so that the code the
 // engine has optimised for one file is there for the next.
@@ -42,9 +42,11 @@ async function convert({ id, file, switches }) {
     readPieces(file),
   ]);
   const fs = program.FS;
+  const folder = pieceFileSystem(fs);
   fs.mkdir(FOLDER);
+  fs.mount(folder, {}, FOLDER);
   fs.chdir(FOLDER);
-  writePieces(fs, file.name, pieces);
+  folder.adopt(fs.lookupPath(FOLDER).node, file.name, pieces, file.size);
   const unwatch = watchFiles(fs, id, file.size);
   let status = null;
   let failure = null;
@@ -58,39 +60,152 @@ async function convert({ id, file, switches }) {
   const messages = new TextDecoder().decode(new Uint8Array(printed));
   const files = fs.readdir(FOLDER)
     .filter((name) => name !== '.' && name !== '..' && name !== file.name)
-    .map((name) => ({ name, blob: copyOut(fs, name) }));
+    .map((name) => ({ name, blob: new Blob(piecesOf(fs.lookupPath(`${FOLDER}/${name}`).node), { type: 'application/postscript' }) }));
   self.postMessage({ id, type: 'done', status, failure, messages, files });
 }
 
 async function readPieces(file) {
   const pieces = [];
-  for (let at = 0; at < file.size; at += PIECE_BYTES) {
-    pieces.push(new Uint8Array(await file.slice(at, at + PIECE_BYTES).arrayBuffer()));
+  for (let at = 0; at < file.size; at += READ_BYTES) {
+    const slice = await file.slice(at, at + READ_BYTES).arrayBuffer();
+    for (let from = 0; from < slice.byteLength; from += PIECE_BYTES) {
+      pieces.push(new Uint8Array(slice, from, Math.min(PIECE_BYTES, slice.byteLength - from)));
+    }
   }
   return pieces;
 }
 
-function writePieces(fs, name, pieces) {
-  const stream = fs.open(name, 'w');
-  for (const piece of pieces) fs.write(stream, piece, 0, piece.length);
-  fs.close(stream);
+// A file's bytes, piece by piece; a piece never written is zeros.
+function piecesOf(node) {
+  const parts = [];
+  for (let at = 0, i = 0; at < node.size; at += PIECE_BYTES, i++) {
+    const length = Math.min(PIECE_BYTES, node.size - at);
+    parts.push(node.pieces[i]?.subarray(0, length) ?? new Uint8Array(length));
+  }
+  return parts;
 }
 
-// The file's bytes as a Blob, made of pieces of the in-memory file, which
-// is dropped with the instance.
-function copyOut(fs, name) {
-  const node = fs.lookupPath(`${FOLDER}/${name}`).node;
-  const parts = [];
-  for (let at = 0; at < node.usedBytes; at += PIECE_BYTES) {
-    parts.push(node.contents.subarray(at, Math.min(node.usedBytes, at + PIECE_BYTES)));
-  }
-  return new Blob(parts, { type: 'application/postscript' });
+// The folder's file system: one directory of files made of pieces, every
+// byte of a piece past the file's end zero, so that a file cut short and
+// grown again shows zeros there.
+function pieceFileSystem(fs) {
+  const DIR_MODE = 0o040777;
+  const FILE_MODE = 0o100666;
+  const ENOENT = 44;
+  const EPERM = 63;
+  const EINVAL = 28;
+  const refuse = () => { throw new fs.ErrnoError(EPERM); };
+
+  const makeNode = (parent, name, mode) => {
+    const node = fs.createNode(parent, name, mode, 0);
+    node.node_ops = nodeOps;
+    node.stream_ops = streamOps;
+    node.timestamp = Date.now();
+    if (fs.isDir(mode)) {
+      node.contents = {};
+    } else {
+      node.pieces = [];
+      node.size = 0;
+    }
+    if (parent) parent.contents[name] = node;
+    return node;
+  };
+
+  // Bytes from `from` on are dropped: pieces past the end go, the rest of
+  // the last one is zeroed.
+  const cut = (node, from) => {
+    const keep = Math.ceil(from / PIECE_BYTES);
+    node.pieces.length = Math.min(node.pieces.length, keep);
+    const last = node.pieces[keep - 1];
+    if (last && from % PIECE_BYTES) node.pieces[keep - 1] = whole(last).fill(0, from % PIECE_BYTES);
+  };
+  // A piece of full size: the last piece of a GIF read in may be short.
+  const whole = (piece) => {
+    if (piece.length === PIECE_BYTES) return piece;
+    const grown = new Uint8Array(PIECE_BYTES);
+    grown.set(piece);
+    return grown;
+  };
+  const bytesOf = (buffer, offset, length) => new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length);
+
+  const nodeOps = {
+    getattr: (node) => ({
+      dev: 1, ino: node.id, mode: node.mode, nlink: 1, uid: 0, gid: 0, rdev: 0,
+      size: fs.isDir(node.mode) ? 4096 : node.size,
+      atime: new Date(node.timestamp), mtime: new Date(node.timestamp), ctime: new Date(node.timestamp),
+      blksize: 4096, blocks: Math.ceil((fs.isDir(node.mode) ? 4096 : node.size) / 4096),
+    }),
+    setattr: (node, attr) => {
+      if (attr.mode !== undefined) node.mode = attr.mode;
+      if (attr.timestamp !== undefined) node.timestamp = attr.timestamp;
+      if (attr.size !== undefined) {
+        if (attr.size < node.size) cut(node, attr.size);
+        node.size = attr.size;
+      }
+    },
+    lookup: () => { throw new fs.ErrnoError(ENOENT); },
+    mknod: (parent, name, mode) => makeNode(parent, name, mode),
+    readdir: (node) => ['.', '..', ...Object.keys(node.contents)],
+    unlink: (parent, name) => { delete parent.contents[name]; },
+    rmdir: refuse,
+    rename: refuse,
+    symlink: refuse,
+    readlink: refuse,
+  };
+
+  const streamOps = {
+    read: (stream, buffer, offset, length, position) => {
+      const node = stream.node;
+      const count = Math.max(0, Math.min(length, node.size - position));
+      const to = bytesOf(buffer, offset, count);
+      for (let done = 0; done < count;) {
+        const at = position + done;
+        const piece = node.pieces[Math.floor(at / PIECE_BYTES)];
+        const from = at % PIECE_BYTES;
+        const step = Math.min(count - done, PIECE_BYTES - from);
+        if (piece) to.set(piece.subarray(from, from + step), done);
+        else to.fill(0, done, done + step);
+        done += step;
+      }
+      return count;
+    },
+    write: (stream, buffer, offset, length, position) => {
+      const node = stream.node;
+      const from = bytesOf(buffer, offset, length);
+      for (let done = 0; done < length;) {
+        const at = position + done;
+        const index = Math.floor(at / PIECE_BYTES);
+        const piece = node.pieces[index] = node.pieces[index] ? whole(node.pieces[index]) : new Uint8Array(PIECE_BYTES);
+        const into = at % PIECE_BYTES;
+        const step = Math.min(length - done, PIECE_BYTES - into);
+        piece.set(from.subarray(done, done + step), into);
+        done += step;
+      }
+      node.size = Math.max(node.size, position + length);
+      node.timestamp = Date.now();
+      return length;
+    },
+    llseek: (stream, offset, whence) => {
+      const base = [0, stream.position, stream.node.size][whence];
+      if (base === undefined || base + offset < 0) throw new fs.ErrnoError(EINVAL);
+      return base + offset;
+    },
+  };
+
+  return {
+    mount: () => makeNode(null, '/', DIR_MODE),
+    // Makes a file of pieces already read.
+    adopt(folder, name, pieces, size) {
+      const node = makeNode(folder, name, FILE_MODE);
+      node.pieces = pieces;
+      node.size = size;
+    },
+  };
 }
 
 // The program runs in one go, so its progress is told from inside its
-// reads of the GIF and its writes of files. The writes also grow the file
-// by doubling: the file system's own step past 1 MiB is an eighth, each
-// step a copy of the whole file. Returns the function that stops watching.
+// reads of the GIF and its writes of files. Returns the function that
+// stops watching.
 function watchFiles(fs, id, size) {
   const inFolder = (stream) => stream.path.startsWith(`${FOLDER}/`);
   const { read, write } = fs;
@@ -109,22 +224,11 @@ function watchFiles(fs, id, size) {
     report();
     return count;
   };
-  fs.write = function (stream, buffer, offset, length, position, ...rest) {
-    reserve(stream.node, (position ?? stream.position) + length);
-    const count = write.call(this, stream, buffer, offset, length, position, ...rest);
+  fs.write = function (stream, ...rest) {
+    const count = write.call(this, stream, ...rest);
     if (inFolder(stream)) written += count;
     report();
     return count;
   };
   return () => Object.assign(fs, { read, write });
-}
-
-// Room for `end` bytes in a file of the in-memory file system, whose
-// `contents` has room for more than its `usedBytes`.
-function reserve(node, end) {
-  const room = node.contents;
-  if (!(room instanceof Uint8Array) || end <= room.length) return;
-  const grown = new Uint8Array(Math.max(end, room.length + Math.min(room.length, MAX_GROWTH_BYTES)));
-  grown.set(room.subarray(0, node.usedBytes));
-  node.contents = grown;
 }

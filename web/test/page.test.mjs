@@ -92,9 +92,10 @@ for (const [origin, url] of [['a server on 127.0.0.1', () => server.url], ['disk
       await page.close();
     });
 
-    it('offers the switch /P with what it does', async () => {
-      assert.ok((await pageSwitches(page)).includes('/P'));
+    it('offers the switches /P and /C with what they do', async () => {
+      assert.deepEqual(await pageSwitches(page), ['/P', '/C']);
       assert.match(await page.locator('label', { hasText: '/P' }).textContent(), /preview/);
+      assert.match(await page.locator('label', { hasText: '/C' }).textContent(), /compress/);
     });
 
     // Largest combination first: an instance that kept the last file's

@@ -18,7 +18,8 @@ namespace test_env {
 
 std::string binary_path() { return TAMSEL_BINARY; }
 std::string source_dir() { return TAMSEL_SOURCE_DIR; }
-std::string corpus_dir() { return TAMSEL_CORPUS_DIR; }
+std::string shared_dir() { return TAMSEL_SHARED_DIR; }
+std::string corpus_dir() { return shared_dir() + "/corpus"; }
 
 bool running_in_ci() {
     const char* ci = std::getenv("CI");

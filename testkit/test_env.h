@@ -10,6 +10,7 @@ namespace test_env {
 
 std::string binary_path();   // the tamsel executable under test
 std::string source_dir();    // the project's root
+std::string shared_dir();    // the data beside the project, TAMSEL_SHARED_DIR (may be absent)
 std::string corpus_dir();    // the shared corpus of real GIFs (may be absent)
 
 bool running_in_ci();                  // CI=true in the environment

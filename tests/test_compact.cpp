@@ -224,7 +224,7 @@ class CompactReal : public testing::TestWithParam<bool> {};
 TEST_P(CompactReal, TheSample) { check_real_gifs({test_env::source_dir() + "/examples/sample.gif"}, GetParam()); }
 
 TEST_P(CompactReal, TheBenchImages) {
-    const std::string folder = test_env::source_dir() + "/../shared/bench-images";
+    const std::string folder = test_env::shared_dir() + "/bench-images";
     std::vector<std::string> paths;
     if (std::filesystem::is_directory(folder))
         for (const auto& file : std::filesystem::directory_iterator(folder))

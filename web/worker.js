@@ -26,6 +26,15 @@ WebAssembly.instantiate = async (source, imports) => {
   return { module: compiled, instance: await instantiate(compiled, imports) };
 };
 
+// The instance for the next file, started while the worker waits.
+let next = startInstance();
+
+function startInstance() {
+  const printed = [];
+  return createTamsel({ noInitialRun: true, stdout: (byte) => printed.push(byte), stderr: () => {} })
+    .then((program) => ({ program, printed }));
+}
+
 let queue = Promise.resolve();
 self.onmessage = (event) => {
   const job = event.data;
@@ -36,11 +45,15 @@ self.onmessage = (event) => {
 
 async function convert({ id, file, switches }) {
   self.postMessage({ id, type: 'start' });
-  const printed = [];
-  const [program, pieces] = await Promise.all([
-    createTamsel({ noInitialRun: true, stdout: (byte) => printed.push(byte), stderr: () => {} }),
-    readPieces(file),
-  ]);
+  try {
+    const [instance, pieces] = await Promise.all([next, readPieces(file)]);
+    run(id, file, switches, instance, pieces);
+  } finally {
+    next = startInstance();
+  }
+}
+
+function run(id, file, switches, { program, printed }, pieces) {
   const fs = program.FS;
   const folder = pieceFileSystem(fs);
   fs.mkdir(FOLDER);

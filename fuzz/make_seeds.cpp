@@ -1,9 +1,14 @@
 // Writes a small seed corpus for the fuzzers: one GIF per feature the
-// decoder and the writer handle, made with the test suite's encoder.
+// decoder and the writer handle, made with the test suite's encoder, and
+// a few KB each of long strings that take the decoder's window through
+// its slides.
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "testkit/code_stream.h"
 #include "testkit/gif_encoder.h"
 
 namespace {
@@ -24,6 +29,42 @@ Gif with_global(int colours, std::vector<Frame> frames) {
     g.global_palette = gif_test::random_palette(colours, 7);
     g.frames = std::move(frames);
     return g;
+}
+
+// When a stream of runs starts its table over.
+enum class Clears { none, every_700_codes, when_full };
+
+// Image data of count pixels in runs of up to max_run pixels of a few
+// colours, each run as the longest strings the table has: long strings,
+// few codes. Minimum code size 2.
+std::vector<uint8_t> runs_data(uint64_t count, int colours, uint32_t max_run, Clears clears, uint32_t seed,
+                               bool end_code = true) {
+    gif_test::CodeStream stream(2);
+    uint32_t state = seed;
+    size_t codes_at_clear = 0;
+    while (stream.pixel_count() < count) {
+        if ((clears == Clears::every_700_codes && stream.codes().size() - codes_at_clear >= 700) ||
+            (clears == Clears::when_full && stream.next_code() == 4096)) {
+            stream.clear();
+            codes_at_clear = stream.codes().size();
+        }
+        state = state * 1664525u + 1013904223u;
+        const auto colour = static_cast<uint8_t>((state >> 24) % static_cast<uint32_t>(colours));
+        const uint64_t run = std::min<uint64_t>(1 + (state >> 8) % max_run, count - stream.pixel_count());
+        gif_test::emit_one_colour(stream, colour, run);
+    }
+    if (end_code) stream.end();
+    return gif_test::pack_codes(stream.codes(), gif_test::LzwOptions{});
+}
+
+// A file of images given as descriptor and data (minimum code size 2), with
+// a global table of four greys.
+std::vector<uint8_t> runs_file(std::initializer_list<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> images) {
+    std::vector<uint8_t> file = {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0x81, 0, 0,
+                                 0, 0, 0, 85, 85, 85, 170, 170, 170, 255, 255, 255};
+    for (const auto& [descriptor, data] : images) file = gif_test::concat({file, descriptor, {2}, data});
+    file.push_back(0x3B);
+    return file;
 }
 
 }  // namespace
@@ -78,9 +119,37 @@ int main(int argc, char** argv) {
     wide_code.lzw.min_code_size = 8;
     seeds.emplace_back("wide_code_size", with_global(2, {wide_code}));
 
+    // The window slides after 256 Ki pixels: lines of the widest size, one
+    // colour and a few, with no clear code after the first, clear codes every
+    // 700 codes, or one whenever the table is full; data cut before the end
+    // code; an interlaced image; an image of width 0 before a plain one.
+    using gif_test::image_descriptor;
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> slides = {
+        {"slide_one_colour_65535x4", runs_file({{image_descriptor(65535, 4), runs_data(65535u * 4, 1, 65535, Clears::none, 1)}})},
+        {"slide_one_colour_65535x10_cut",
+         runs_file({{image_descriptor(65535, 10), runs_data(65535u * 10 - 700, 1, 65535, Clears::none, 2, false)}})},
+        {"slide_one_colour_65535x20_clears",
+         runs_file({{image_descriptor(65535, 20), runs_data(65535u * 20, 1, 65535, Clears::every_700_codes, 3)}})},
+        {"slide_few_colours_65535x8",
+         runs_file({{image_descriptor(65535, 8), runs_data(65535u * 8, 4, 3000, Clears::none, 4)}})},
+        {"slide_few_colours_65535x6_full",
+         runs_file({{image_descriptor(65535, 6), runs_data(65535u * 6, 3, 600, Clears::when_full, 5)}})},
+        {"slide_long_strings_1024x1024",
+         runs_file({{image_descriptor(1024, 1024), runs_data(1024u * 1024, 3, 20000, Clears::when_full, 6)}})},
+        {"slide_interlaced_800x500",
+         runs_file({{image_descriptor(800, 500, 0x40), runs_data(800u * 500, 2, 2000, Clears::when_full, 7)}})},
+        {"slide_width_zero",
+         runs_file({{image_descriptor(0, 7), runs_data(700000, 4, 4000, Clears::none, 8)},
+                    {image_descriptor(9, 3), runs_data(27, 4, 5, Clears::none, 9)}})},
+    };
+
     int written = 0;
     for (const auto& [name, gif] : seeds) {
         gif_test::write_gif(dir + "/" + name + ".gif", gif);
+        ++written;
+    }
+    for (const auto& [name, bytes] : slides) {
+        gif_test::write_file(dir + "/" + name + ".gif", bytes);
         ++written;
     }
     std::printf("wrote %d seeds to %s\n", written, dir.c_str());

@@ -24,11 +24,15 @@ else
   echo "note: no GIF corpus at $corpus; fuzzing from the generated seeds only"
 fi
 
+# Room for every seed whole: the corpus files taken are under 64 KiB, and
+# the generated ones that reach the decoder's window slides are a few KB.
+max_len=65536
+
 status=0
 for harness in fuzz_decode fuzz_convert; do
   mkdir -p "$work/$harness"
   echo "== $harness, ${seconds} s"
-  if ! (cd "$work/$harness" && "$build/fuzz/$harness" -max_total_time="$seconds" -max_len=16384 \
+  if ! (cd "$work/$harness" && "$build/fuzz/$harness" -max_total_time="$seconds" -max_len=$max_len \
         -timeout=10 -rss_limit_mb=4096 -malloc_limit_mb=4096 -print_final_stats=1 \
         -artifact_prefix="$work/artifacts/" "$work/$harness" "$work/seeds" >"$work/$harness.log" 2>&1); then
     status=1

@@ -9,7 +9,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  benchImage, choose, convert, inCi, launchChromium, servePage, setting, tempDir,
+  benchImage, choose, convert, inCi, launchChromium, removeTempDirs, servePage, setting, tempDir,
 } from './browser.mjs';
 
 const PHOTO = 'photo-landscape-dither.gif';
@@ -80,7 +80,7 @@ for (let round = 0; round < rounds; round++) {
 }
 await browser.close();
 await server.close();
-fs.rmSync(dir, { recursive: true });
+removeTempDirs();
 
 const nativeMedian = median(native);
 const pageMedian = median(inPage);

@@ -24,9 +24,18 @@ function required(name) {
   return value;
 }
 
+const madeDirs = [];
+
+// A new folder in the work folder, removed by removeTempDirs.
 export function tempDir(label) {
   fs.mkdirSync(setting.work, { recursive: true });
-  return fs.mkdtempSync(path.join(setting.work, `${label}-`));
+  const dir = fs.mkdtempSync(path.join(setting.work, `${label}-`));
+  madeDirs.push(dir);
+  return dir;
+}
+
+export function removeTempDirs() {
+  for (const dir of madeDirs.splice(0)) fs.rmSync(dir, { recursive: true, force: true });
 }
 
 // The native program on one GIF, as `tamsel [SWITCH...] NAME` in a folder
@@ -82,10 +91,7 @@ export async function launchChromium() {
   });
   return {
     context,
-    async close() {
-      await context.close();
-      fs.rmSync(profile, { recursive: true, force: true });
-    },
+    close: () => context.close(),
   };
 }
 

@@ -1,6 +1,6 @@
 // Writes the GIFs that the browser test converts in the page and with the
 // native program: one of each kind a user may drop on the page, the
-// endings that fail included.
+// endings that fail included, and in large/ one big picture.
 //
 //   make_web_cases DIRECTORY
 #include <cstdio>
@@ -64,6 +64,10 @@ void write_cases(const std::string& dir) {
     std::vector<uint8_t> truncated = gif_test::encode_gif(one_frame(16, cut, 16));
     truncated.resize(truncated.size() / 2);
     bytes("truncated.gif", truncated);
+
+    // Apart from the table: a picture that takes long enough to convert
+    // for the page to show its progress.
+    gif("large/noise.gif", one_frame(256, gif_test::random_frame(4096, 4096, 256, 18), 19));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import {
   benchImage, choose, combinations, convert, fileUrl, inCi, launchChromium, pageSwitches,
-  readResults, runNative, servePage, setting, tempDir,
+  readResults, removeTempDirs, runNative, servePage, setting, tempDir,
 } from './browser.mjs';
 
 const sample = path.join(path.dirname(new URL(import.meta.url).pathname), '../../examples/sample.gif');
@@ -22,6 +22,7 @@ const BENCH_PHOTO = 'photo-landscape-dither.gif';
 let browser;
 let server;
 let cases;          // the GIFs, in the order they are picked
+let large;          // a 16-megapixel GIF
 const native = new Map();  // `${switches} ${gif}` -> the native program's run
 const requests = [];       // every address the page asked for
 
@@ -62,7 +63,9 @@ before(async () => {
   const dir = tempDir('cases');
   const made = spawnSync(process.env.TAMSEL_MAKE_WEB_CASES, [dir], { stdio: 'inherit' });
   assert.equal(made.status, 0, 'make_web_cases');
-  cases = [sample, ...fs.readdirSync(dir).sort().map((name) => path.join(dir, name))];
+  cases = [sample, ...fs.readdirSync(dir).filter((name) => name.endsWith('.gif')).sort()
+    .map((name) => path.join(dir, name))];
+  large = path.join(dir, 'large', 'noise.gif');
   browser = await launchChromium();
   browser.context.on('request', (request) => requests.push(request.url()));
   server = await servePage();
@@ -71,6 +74,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await server?.close();
+  removeTempDirs();
 });
 
 // The table must keep holding each kind of ending, or the comparisons
@@ -152,6 +156,21 @@ describe('the page, as a user works it', () => {
     await page.screenshot({
       path: process.env.TAMSEL_WEB_SCREENSHOT || path.join(setting.work, 'in-a-browser.png'), fullPage: true,
     });
+  });
+
+  it('tells the progress of a big file while it converts', async () => {
+    await choose(page, [large], []);
+    await page.evaluate(() => {
+      window.statesSeen = [];
+      new MutationObserver(() => {
+        const state = document.querySelector('#results .state');
+        if (state) window.statesSeen.push(state.textContent);
+      }).observe(document.getElementById('results'), { childList: true, subtree: true, characterData: true });
+    });
+    await convert(page, 1);
+    const seen = await page.evaluate(() => window.statesSeen);
+    assert.ok(seen.some((text) => /^Converting: \d+ % of the GIF read, [\d.]+ MB written$/.test(text)), seen.join('\n'));
+    assertSame((await readResults(page))[0], large, []);
   });
 
   it(`converts the 4-megapixel ${BENCH_PHOTO} as the native program does`, async (t) => {

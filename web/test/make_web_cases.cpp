@@ -51,10 +51,12 @@ void write_cases(const std::string& dir) {
     // Not ASCII, with spaces: the name reaches the program as UTF-8.
     gif("grüße aus köln.gif", one_frame(16, gif_test::random_frame(20, 12, 16, 11), 12));
 
-    // Endings: not a GIF at all ("Error code 2"); an unknown block after a
-    // complete image ("Error code 3", that image's file left); image data
-    // cut short (a fatal error, the file left as far as it got).
+    // Endings: not a GIF at all, or no byte at all ("Error code 2"); an
+    // unknown block after a complete image ("Error code 3", that image's
+    // file left); image data cut short (a fatal error, the file left as far
+    // as it got).
     bytes("broken.gif", {'P', 'N', 'G', '\r', '\n'});
+    bytes("empty.gif", {});
     std::vector<uint8_t> unknown = gif_test::encode_gif(one_frame(4, gif_test::random_frame(30, 20, 4, 13), 14));
     unknown.back() = 0x99;  // where the trailer was
     bytes("unknown-block.gif", unknown);

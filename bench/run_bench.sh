@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Whole-process figures for tamsel, each measured side by side with its
 # peer in one run: netpbm's pipeline, cp of a file as large as our output,
-# peak memory, the time per megapixel from 1 to 64 megapixels, and the
+# peak memory, the time per megapixel from 1 to 64 megapixels, the
 # conversion of a real photograph and a real flat graphic from the
 # bench-images folder of the data beside the project (TAMSEL_SHARED_DIR;
 # skipped with a message when that folder is absent; under CI=true its
-# absence fails the run).
+# absence fails the run), and the cpu time of the compact body (/C) against
+# the default body and against netpbm's compressing pipeline.
 #
 #   bench/run_bench.sh [BUILD_DIR]      (make bench runs it on build-bench)
 #
@@ -38,6 +39,8 @@ memory_slack=$((1 << 20))  # bytes allowed above width x height: a target
 netpbm_reference=0.30      # tamsel wall time / netpbm's
 cp_reference=3.0           # tamsel wall time / cp of an equal-sized file
 scaling_reference=1.5      # slowest / fastest time per megapixel
+compact_netpbm_aim=0.25    # cpu of /C / netpbm's pnmtops -psfilter -level=2 -rle -ascii85
+compact_default_aim=2.0    # cpu of /C / the default body's
 
 rm -rf "$work"
 mkdir -p "$work/on" "$work/off"
@@ -59,7 +62,8 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 # alike. Before each run the file the command writes (WRITES, or - for
 # none) is removed: overwriting a file whose last contents are still being
 # written back would make the run wait for that. OUT gets
-# "NAME MEDIAN_SECONDS" lines.
+# "NAME MEDIAN_SECONDS" lines: wall time, or with MEASURE=cpu the user and
+# system time together.
 interleave() {
     local out=$1 rounds=$2 r
     shift 2
@@ -74,7 +78,12 @@ interleave() {
     : >"$out.all"
     for ((r = 0; r < rounds; r++)); do
         hyperfine -N --style none --runs 1 --export-csv "$out.round" "${args[@]}" >/dev/null
-        tail -n +2 "$out.round" | cut -d, -f1,2 | tr , ' ' >>"$out.all"
+        # command,mean,stddev,median,user,system,...: one run, so mean is its time
+        if [ "${MEASURE:-wall}" = cpu ]; then
+            tail -n +2 "$out.round" | awk -F, '{ print $1, $5 + $6 }' >>"$out.all"
+        else
+            tail -n +2 "$out.round" | cut -d, -f1,2 | tr , ' ' >>"$out.all"
+        fi
     done
     sort -k1,1 -k2,2g "$out.all" | awk '
         { values[$1] = values[$1] " " $2; count[$1]++ }
@@ -204,6 +213,39 @@ elif [ "${CI:-}" = true ]; then
 else
     echo "skipped: no folder $real_dir"
 fi
+
+echo
+echo "== (f) the compact body (/C): cpu time (user + system) against the default body and"
+echo "   against netpbm's pnmtops -psfilter -level=2 -rle -ascii85, preview off, $runs interleaved rounds"
+# The synthetic photo, and the real photograph and graphic when they are there.
+mkdir -p compact
+compact_gifs=(synthetic="$work/on/photo.gif")
+if [ -d "$real_dir" ]; then
+    for pair in "${real_gifs[@]}"; do compact_gifs+=("${pair#*=}=$real_dir/${pair#*=}.gif"); done
+fi
+compact_args=()
+for pair in "${compact_gifs[@]}"; do
+    name=${pair%%=*}
+    mkdir -p "compact/$name/default" "compact/$name/compact"
+    ln -s "${pair#*=}" "compact/$name/default/pic.gif"
+    ln -s "${pair#*=}" "compact/$name/compact/pic.gif"
+    compact_args+=("default_$name" "$work/compact/$name/default/PIC.EPS" "$tamsel /P $work/compact/$name/default/pic"
+        "compact_$name" "$work/compact/$name/compact/PIC.EPS" "$tamsel /C /P $work/compact/$name/compact/pic"
+        "netpbm_$name" "$work/compact/$name/netpbm.ps"
+        "sh -c 'giftopnm ${pair#*=} | ppmtopgm | pnmtops -psfilter -level=2 -rle -ascii85 -nocenter -noturn -nosetpage >$work/compact/$name/netpbm.ps'")
+done
+MEASURE=cpu interleave compact.txt "$runs" "${compact_args[@]}"
+sort compact.txt | awk '{ printf "median cpu %-36s %8.1f ms\n", $1, $2 * 1000 }'
+for pair in "${compact_gifs[@]}"; do
+    name=${pair%%=*}
+    echo "$name: /C /P $(stat -c %s "compact/$name/compact/PIC.EPS") bytes, netpbm $(stat -c %s "compact/$name/netpbm.ps")" \
+        "bytes, default /P $(stat -c %s "compact/$name/default/PIC.EPS") bytes"
+    ours=$(median_of "compact_$name" compact.txt)
+    add_row "cpu /C / netpbm -rle -ascii85 (aim), $name" "$(ratio "$ours" "$(median_of "netpbm_$name" compact.txt)")" \
+        "$compact_netpbm_aim" info
+    add_row "cpu /C / default (aim), $name" "$(ratio "$ours" "$(median_of "default_$name" compact.txt)")" \
+        "$compact_default_aim" info
+done
 
 echo
 echo "== Results (medians; netpbm median $(awk -v t="$netpbm" 'BEGIN { printf "%.1f", t * 1000 }') ms)"

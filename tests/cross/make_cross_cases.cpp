@@ -9,7 +9,8 @@
 // The cases go where byte order and word size could matter: the LZW bit
 // fetch across buffer and sub-block ends, the four-pixel hex stores and
 // their tails, the eight-pixel preview bytes and their tails, 16-bit fields
-// above 32767, the binary header and TIFF fields, and offsets past 2 GiB.
+// above 32767, the binary header and TIFF fields, offsets past 2 GiB, and
+// the compact body's LZW bit packing and ASCII85 groups, with their tails.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -45,6 +46,12 @@ struct Output {
         gif(name, g);
         run(name, {name});
         run(name + "-p", {"/P", name});
+    }
+    // The compact body (/C) of a file written before, with the preview and
+    // without.
+    void compact(const std::string& name) {
+        run(name + "-c", {"/C", name});
+        run(name + "-cp", {"/C", "/P", name});
     }
 };
 
@@ -156,6 +163,14 @@ void add_cases(Output& out) {
     out.run("truncated", {"truncated", "first"});
     out.run("missing", {"first", "missing", "second"});
     out.run("switches", {"/x", "first", "/p", "/PP", "second"});
+
+    // The compact body: every tail of the ASCII85 groups and the LZW bytes,
+    // tables cleared on noise, long strings on flat areas, rows above 32767.
+    for (uint16_t width = 1; width <= 17; ++width) out.compact("width-" + std::to_string(width));
+    for (const char* name : {"noise-2", "noise-256", "flat-16", "flat-256", "wide-40000", "tall-40000",
+                             "widest-row", "picture", "several-images"})
+        out.compact(name);
+    out.run("carry-over-c", {"first", "/c", "second"});
 
     // The largest store a GIF can declare: 65535 x 65535, 4 GiB less a
     // little. The PostScript would pass what the binary header describes.

@@ -73,7 +73,10 @@ function run(id, file, switches, { program, printed }, pieces) {
   const messages = new TextDecoder().decode(new Uint8Array(printed));
   const files = fs.readdir(FOLDER)
     .filter((name) => name !== '.' && name !== '..' && name !== file.name)
-    .map((name) => ({ name, blob: new Blob(piecesOf(fs.lookupPath(`${FOLDER}/${name}`).node), { type: 'application/postscript' }) }));
+    .map((name) => {
+      const pieces = piecesOf(fs.lookupPath(`${FOLDER}/${name}`).node);
+      return { name, blob: new Blob(pieces, { type: 'application/postscript' }) };
+    });
   self.postMessage({ id, type: 'done', status, failure, messages, files });
 }
 

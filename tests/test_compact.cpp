@@ -207,21 +207,27 @@ TEST(CompactSize, NoiseIsNoLargerThanTheHexBody) {
 // Real pictures: the sample, every valid GIF of the corpus, the bench
 // images; each as a test of its own with the preview and without, and the
 // corpus in shards, so that they run side by side.
-void check_real_gifs(const std::vector<std::string>& paths, bool preview) {
-    REQUIRE_TOOL("gs");
+// Returns the size of each compact file, 0 for a GIF refused.
+std::vector<size_t> check_real_gifs(const std::vector<std::string>& paths, bool preview) {
+    std::vector<size_t> sizes;
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         test_env::TempDir dir;
         const Pair pair = convert_both(dir, path, preview);
+        sizes.push_back(pair.compact.size());
         if (pair.plain.empty()) continue;  // refused, alike
         check_against_plain(pair, preview);
         expect_same_drawing(dir);
     }
+    return sizes;
 }
 
 class CompactReal : public testing::TestWithParam<bool> {};
 
-TEST_P(CompactReal, TheSample) { check_real_gifs({test_env::source_dir() + "/examples/sample.gif"}, GetParam()); }
+TEST_P(CompactReal, TheSample) {
+    REQUIRE_TOOL("gs");
+    check_real_gifs({test_env::source_dir() + "/examples/sample.gif"}, GetParam());
+}
 
 TEST_P(CompactReal, TheBenchImages) {
     const std::string folder = test_env::shared_dir() + "/bench-images";
@@ -234,7 +240,27 @@ TEST_P(CompactReal, TheBenchImages) {
         GTEST_SKIP() << "skipped: no bench images at " << folder;
     }
     std::sort(paths.begin(), paths.end());
-    check_real_gifs(paths, GetParam());
+    REQUIRE_TOOL("gs");
+    const std::vector<size_t> sizes = check_real_gifs(paths, GetParam());
+    if (GetParam()) return;
+
+    // Without the preview, the compact file is at most 1.35 times the GIF,
+    // and smaller than what netpbm's compressing pipeline writes.
+    const bool netpbm = test_env::tool_available("giftopnm") && test_env::tool_available("ppmtopgm") &&
+                        test_env::tool_available("pnmtops");
+    if (!netpbm && test_env::running_in_ci()) ADD_FAILURE() << "netpbm is missing";
+    for (size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(paths[i]);
+        const auto gif_size = std::filesystem::file_size(paths[i]);
+        EXPECT_LE(double(sizes[i]), 1.35 * double(gif_size)) << "GIF " << gif_size << " bytes";
+        if (!netpbm) continue;
+        test_env::TempDir dir;
+        const auto run = test_env::run_shell("giftopnm '" + paths[i] +
+                                                 "' | ppmtopgm | pnmtops -psfilter -level=2 -rle -ascii85 >out.ps",
+                                             dir.path());
+        ASSERT_EQ(run.exit_status, 0) << run.errors;
+        EXPECT_LT(sizes[i], std::filesystem::file_size(dir.file("out.ps")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CompactReal, testing::Bool(),
@@ -255,6 +281,7 @@ TEST_P(CompactCorpus, EveryValidGif) {
         if (entry.kind == "valid" && index++ % corpus_shards == shard)
             paths.push_back(test_env::corpus_dir() + "/" + entry.path);
     ASSERT_FALSE(paths.empty());
+    REQUIRE_TOOL("gs");
     check_real_gifs(paths, std::get<1>(GetParam()));
 }
 

@@ -187,17 +187,17 @@ TEST(Ascii85Encoder, GroupsAsTheReferenceGivesThem) {
 
 TEST(Ascii85Encoder, LinesOfFifteenGroupsNoneOpeningWithPercent) {
     // 0x0C7212C4 is 4 * 85^4: its digits are "%!!!!".
-    const Bytes percent = {0x0C, 0x72, 0x12, 0xC4};
     Bytes in(60, 0);
-    in.insert(in.end(), percent.begin(), percent.end());
-    in.insert(in.end(), percent.begin(), percent.end());
+    for (int group = 0; group < 2; ++group)
+        for (int b : {0x0C, 0x72, 0x12, 0xC4}) in.push_back(static_cast<uint8_t>(b));
     const auto lines = lines_of(ascii85_text(in, 7));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], std::string(75, '!'));
     EXPECT_EQ(lines[1], " %!!!!%!!!!~>") << "a space opens the line, the '%' within it stays";
     // A last group that begins a line.
     Bytes last(60, 0);
-    last.insert(last.end(), {0x0C, 0x73});
+    last.push_back(0x0C);
+    last.push_back(0x73);
     EXPECT_EQ(lines_of(ascii85_text(last, 60)).back(), " %!)~>");
 }
 

@@ -69,6 +69,7 @@ struct HugeCase {
     bool preview;
     bool end_code;
     std::vector<RunEnding> allowed;
+    bool compact = false;  // /C
 };
 
 // An image of 65535 x 65535 with a few bytes of data ends at once. With the
@@ -76,12 +77,14 @@ struct HugeCase {
 // describe; when the data does end, the writer says so before the body.
 // At 65535 x 32767 the PostScript fits and only the preview behind it would
 // pass the limit: that too is refused before the body, not after 4 GB.
+// With /C the decision is made on the same figure, the hex body's size.
 TEST(Limits, LargestDeclaredImageWithFewBytesEndsQuickly) {
     const std::vector<HugeCase> cases = {
         {"no end code, /P", 65535, false, false, {RunEnding::fatal_data, RunEnding::no_memory}},
         {"no end code, preview", 65535, true, false, {RunEnding::fatal_data, RunEnding::no_memory}},
         {"early end code, preview", 65535, true, true, {RunEnding::no_memory, RunEnding::write_failed}},
         {"65535 x 32767, early end code, preview", 32767, true, true, {RunEnding::write_failed}},
+        {"65535 x 32767, early end code, preview, /C", 32767, true, true, {RunEnding::write_failed}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -89,6 +92,7 @@ TEST(Limits, LargestDeclaredImageWithFewBytesEndsQuickly) {
         gif_test::write_file(dir.file("huge.gif"), huge_gif(c.height, c.end_code));
         std::vector<std::string> args = {"huge"};
         if (!c.preview) args.insert(args.begin(), "/P");
+        if (c.compact) args.insert(args.begin(), "/C");
         const auto outcome = run(args, dir.path());  // a generous process timeout guards against minutes
         ASSERT_EQ(outcome.problem, "");
         ASSERT_EQ(outcome.progress.size(), 1u);

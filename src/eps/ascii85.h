@@ -3,9 +3,9 @@
 // becomes k + 1 characters; "~>" ends the text.
 //
 // Lines hold ASCII85_LINE_GROUPS groups and end in CR LF. A line that would
-// begin with '%' begins with a space instead: '%' is a base-85 digit, but
-// programs that scan text lines for comments take such a line for one, and
-// a decoder skips the space as it skips every white-space character.
+// begin with '%' gets a space in front: '%' is a base-85 digit, but programs
+// that scan text lines for comments take such a line for one, and a decoder
+// skips the space as it skips every white-space character.
 //
 // One stream at a time: ascii85_begin, any number of ascii85_encode calls,
 // ascii85_end. Each call writes its text into out and returns its length;

@@ -14,6 +14,9 @@ const FOLDER = '/work';
 const PIECE_BYTES = 1 << 20;
 // The GIF is read in slices of this size, each cut into pieces.
 const READ_BYTES = 64 << 20;
+// The page asks for the file it will convert first to be read ahead, when
+// it is chosen; one as large as this is held until then, a larger one not.
+const AHEAD_BYTES = 64 << 20;
 const PROGRESS_INTERVAL_MS = 200;
 
 // Every instance runs the same code: compile it once, so that the code the
@@ -35,18 +38,29 @@ function startInstance() {
     .then((program) => ({ program, printed }));
 }
 
+// The pieces of the file read ahead, a promise; null for none.
+let ahead = null;
+
 let queue = Promise.resolve();
 self.onmessage = (event) => {
   const job = event.data;
+  if (job.type === 'read ahead') {
+    ahead = job.file && job.file.size <= AHEAD_BYTES ? readPieces(job.file) : null;
+    // A failed read is told when the file is converted.
+    ahead?.catch(() => {});
+    return;
+  }
   queue = queue.then(() => convert(job)).catch((error) => {
     self.postMessage({ id: job.id, type: 'done', status: null, failure: String(error) });
   });
 };
 
-async function convert({ id, file, switches }) {
+async function convert({ id, file, switches, readAhead }) {
   self.postMessage({ id, type: 'start' });
+  const read = (readAhead && ahead) || readPieces(file);
+  if (readAhead) ahead = null;
   try {
-    const [instance, pieces] = await Promise.all([next, readPieces(file)]);
+    const [instance, pieces] = await Promise.all([next, read]);
     run(id, file, switches, instance, pieces);
   } finally {
     next = startInstance();

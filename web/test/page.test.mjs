@@ -148,6 +148,21 @@ describe('the page, as a user works it', () => {
     assert.ok(saved.equals(nativeRun(sample, []).files.get('SAMPLE.EPS')));
   });
 
+  // The page reads the first chosen file ahead of the click: what it
+  // converts must be the file chosen last, at every click.
+  it('converts the file chosen last, at each click', async () => {
+    const other = cases.find((gif) => gif.endsWith('/my.photo.gif'));
+    await choose(page, [other], []);
+    await choose(page, [sample], []);
+    await convert(page, 1);
+    assertSame((await readResults(page))[0], sample, []);
+    await choose(page, [other], ['/P']);
+    await convert(page, 1);
+    assertSame((await readResults(page))[0], other, ['/P']);
+    await convert(page, 1);
+    assertSame((await readResults(page))[0], other, ['/P']);
+  });
+
   it('shows a success and a failure, as the picture in the README', async () => {
     const shown = [sample, ...['my.photo.gif', 'truncated.gif'].map((name) => cases.find((gif) => gif.endsWith(`/${name}`)))];
     await choose(page, shown, []);

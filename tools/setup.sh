@@ -45,6 +45,17 @@ print_install_line() {
   echo "To install them: sudo apt-get install --no-install-recommends $*"
 }
 
+# Prints the line that would install MISSING and goes on; under CI=true a
+# missing package fails the run instead, for the reason given.
+go_on_without() {
+  print_install_line "$1"
+  if [ "${CI:-}" = true ]; then
+    echo "tools/setup.sh: CI=true, and $2" >&2
+    exit 1
+  fi
+  echo "Going on without them; the tests that need them skip, naming the package."
+}
+
 cmd_packages() {
   local missing
   missing=$(missing_of "$@" | tr '\n' ' ')
@@ -60,12 +71,7 @@ cmd_packages() {
   fi
   if [ ${#as[@]} -eq 0 ]; then
     echo "Missing Debian packages ($*): $missing"
-    print_install_line "$missing"
-    if [ "${CI:-}" = true ]; then
-      echo "tools/setup.sh: CI=true, and the packages cannot be installed here" >&2
-      exit 1
-    fi
-    echo "Going on without them; the tests that need them skip, naming the package."
+    go_on_without "$missing" "the packages cannot be installed here"
     return 0
   fi
   echo "Installing Debian packages ($*): $missing"
@@ -74,9 +80,7 @@ cmd_packages() {
          "${as[@]}" DEBIAN_FRONTEND=noninteractive DEBCONF_NOWARNINGS=yes \
            apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends $missing >/dev/null; }; then
     echo "The installation failed."
-    print_install_line "$missing"
-    if [ "${CI:-}" = true ]; then exit 1; fi
-    echo "Going on without them; the tests that need them skip, naming the package."
+    go_on_without "$missing" "the installation failed"
   fi
 }
 

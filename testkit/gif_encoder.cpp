@@ -277,11 +277,15 @@ std::vector<uint8_t> comment_extension(const std::string& text, size_t chunk) {
     return out;
 }
 
-std::vector<uint8_t> graphic_control_extension(uint16_t delay, int transparent) {
+std::vector<uint8_t> graphic_control_extension(uint16_t delay, int transparent, uint8_t block_size) {
     if (transparent > 255) throw std::invalid_argument("transparent index must be < 256");
-    std::vector<uint8_t> out{0x21, 0xF9, 0x04, static_cast<uint8_t>(transparent >= 0 ? 1 : 0)};
-    put16(out, delay);
-    out.push_back(static_cast<uint8_t>(transparent >= 0 ? transparent : 0));
+    if (block_size == 0) throw std::invalid_argument("a sub-block holds at least one byte");
+    std::vector<uint8_t> fields{static_cast<uint8_t>(transparent >= 0 ? 1 : 0)};
+    put16(fields, delay);
+    fields.push_back(static_cast<uint8_t>(transparent >= 0 ? transparent : 0));
+    fields.resize(block_size, 0);  // cut, or padded with zeros
+    std::vector<uint8_t> out{0x21, 0xF9, block_size};
+    out.insert(out.end(), fields.begin(), fields.end());
     out.push_back(0);
     return out;
 }

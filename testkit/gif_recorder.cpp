@@ -66,7 +66,10 @@ void record_image_start(uint16_t background) {
     const uint16_t fields[] = {background, gif_image.width, gif_image.height, gif_image.left, gif_image.top,
                                gif_image.interlaced};
     mix(fields, sizeof fields);
+    const int transparent = gif_image.transparent ? gif_image.transparent_index : -1;
+    mix(&transparent, sizeof transparent);
     if (background != gif_image.background) note("background argument differs from gif_image");
+    if (!gif_image.transparent && gif_image.transparent_index != 0) note("a transparent index without the flag");
     if (!keep_log) return;
     GifEvent event = event_of(GifEventKind::image_start);
     event.background = background;
@@ -75,6 +78,7 @@ void record_image_start(uint16_t background) {
     event.left = gif_image.left;
     event.top = gif_image.top;
     event.interlaced = gif_image.interlaced;
+    event.transparent = transparent;
     event.palette_in_force = copy_palette(gif_image.palette, 256);
     run.events.push_back(std::move(event));
 }
@@ -207,6 +211,7 @@ std::vector<DecodedImage> DecodeRun::images() const {
             image.top = event.top;
             image.interlaced = event.interlaced;
             image.background = event.background;
+            image.transparent = event.transparent;
             image.palette = event.palette_in_force;
             image.pixels.assign(size_t{event.width} * event.height, 0);
             out.push_back(std::move(image));

@@ -45,6 +45,7 @@ struct GifEvent {
     // the whole 256-entry table in gif_image.palette at that moment.
     uint16_t background = 0;
     uint16_t width = 0, height = 0, left = 0, top = 0, interlaced = 0;
+    int transparent = -1;  // gif_image.transparent_index, or -1 without a transparent index
     std::vector<Rgb> palette_in_force;
     // line: gif_image.row and the first width bytes of gif_image.line.
     uint32_t row = 0;
@@ -59,6 +60,7 @@ struct GifEvent {
 struct DecodedImage {
     uint16_t width = 0, height = 0, left = 0, top = 0, interlaced = 0;
     uint16_t background = 0;
+    int transparent = -1;              // the transparent index, or -1 for none
     std::vector<Rgb> palette;          // the 256 entries in force at image start
     // width*height, rows top first; 0 where no line came. A later line for
     // the same row (data beyond the last row) replaces the earlier one.

@@ -119,6 +119,64 @@ TEST(GifCorpus, DecodesLikeGiftopnm) {
     EXPECT_GT(compared, 0u) << "giftopnm accepted no corpus file";
 }
 
+// Files whose transparency giftopnm reads otherwise, each with why.
+const std::map<std::string, std::string> known_transparency_disagreements = {
+    {"pillow/Tests/images/dispose_bgnd_rgba.gif",
+     "the first image's extension sets transparent index 0; those of the later images have no transparency "
+     "flag. giftopnm keeps index 0 for them; GIF89a gives each extension to the next image only, as we do"},
+};
+
+// "" when the transparent pixels of our decoding, those holding an image's
+// transparent index, are where giftopnm's alpha images (-alphaout, black
+// where transparent) have them.
+std::string transparency_difference(const DecodeRun& ours, const std::vector<RgbImage>& alpha) {
+    const std::vector<DecodedImage> images = ours.images();
+    if (images.size() != alpha.size())
+        return "images: ours " + std::to_string(images.size()) + ", giftopnm's alpha " + std::to_string(alpha.size());
+    std::string why;
+    for (size_t i = 0; i < images.size(); ++i) {
+        if (alpha[i].pixels.size() != images[i].pixels.size()) return "image " + std::to_string(i) + ": sizes differ";
+        size_t differing = 0;
+        for (size_t p = 0; p < alpha[i].pixels.size(); ++p) {
+            const bool ours_clear = images[i].transparent == images[i].pixels[p];
+            const bool theirs_clear = alpha[i].pixels[p] == Rgb{0, 0, 0};
+            if (ours_clear != theirs_clear) ++differing;
+        }
+        if (differing != 0) why += "image " + std::to_string(i) + ": " + std::to_string(differing) + " pixels differ; ";
+    }
+    return why;
+}
+
+// The Graphic Control Extension read as giftopnm reads it: the same pixels
+// transparent, image by image, on every corpus file it accepts whole.
+TEST(GifCorpus, TransparencyLikeGiftopnm) {
+    REQUIRE_CORPUS();
+    REQUIRE_TOOL("giftopnm");
+    test_env::TempDir dir;
+    size_t with_transparency = 0;
+    for (const std::string& path : corpus_files()) {
+        if (known_disagreements.count(path) != 0) continue;
+        SCOPED_TRACE(path);
+        const std::string full = test_env::corpus_dir() + "/" + path;
+        const std::string alpha_file = dir.file("alpha.pbm");
+        const test_env::RunResult netpbm =
+            test_env::run_process("giftopnm", {"-image=all", "-alphaout=" + alpha_file, full}, dir.path());
+        if (netpbm.exit_status != 0) continue;
+        std::vector<RgbImage> alpha;
+        ASSERT_TRUE(parse_pnm_stream(test_env::read_text(alpha_file), alpha)) << "unreadable giftopnm alpha";
+        const DecodeRun ours = decode_file(full);
+        for (const DecodedImage& image : ours.images()) with_transparency += image.transparent >= 0;
+        const std::string diff = transparency_difference(ours, alpha);
+        const auto known = known_transparency_disagreements.find(path);
+        if (known == known_transparency_disagreements.end()) {
+            EXPECT_EQ(diff, "") << "new disagreement with giftopnm";
+        } else {
+            EXPECT_NE(diff, "") << "listed disagreement no longer occurs (" << known->second << "): remove it";
+        }
+    }
+    EXPECT_GT(with_transparency, 0u) << "no corpus image has a transparent index";
+}
+
 // Files made by the test encoder, checked against giftopnm as well, so that
 // the encoder and the decoder cannot agree on a shared mistake: a 2-colour
 // image with minimum code size 2, interlace, a full table without a clear

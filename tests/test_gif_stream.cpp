@@ -202,6 +202,72 @@ TEST(GifStream, ExtensionsOfEveryKindArePassedOver) {
     for (size_t i = 0; i < 2; ++i) EXPECT_EQ(a.images()[i].pixels, b.images()[i].pixels);
 }
 
+// The Graphic Control Extension's transparent index, image by image.
+struct ControlCase {
+    const char* note;
+    Bytes blocks;  // between the global table and the trailer
+    std::vector<int> transparent;  // per image: the index, or -1
+};
+
+TEST(GifStream, GraphicControlGivesTheNextImageItsTransparentIndex) {
+    const Bytes image = small_image();
+    const Bytes plain_text = {0x21, 0x01, 12, 0, 0, 0, 0, 4, 0, 2, 0, 8, 8, 1, 0, 1, 'h', 0};
+    const ControlCase cases[] = {
+        {"none", concat({image, image}), {-1, -1}},
+        {"the next image only", concat({graphic_control_extension(0, 2), image, image}), {2, -1}},
+        {"each image its own", concat({graphic_control_extension(0, 3), image, graphic_control_extension(9, 0), image,
+                                       image, graphic_control_extension(0, 1), image}),
+         {3, 0, -1, 1}},
+        {"flag clear: the index byte is not taken", concat({{0x21, 0xF9, 4, 0x1C, 0, 0, 7, 0}, image}), {-1}},
+        {"disposal and input bits beside the flag", concat({{0x21, 0xF9, 4, 0x1F, 5, 0, 3, 0}, image}), {3}},
+        {"an index beyond the 4-entry table", concat({graphic_control_extension(0, 200), image}), {200}},
+        {"index 255", concat({graphic_control_extension(0, 255), image}), {255}},
+        {"the later of two replaces the first", concat({graphic_control_extension(0, 1), graphic_control_extension(0, 2), image}), {2}},
+        {"a later one without the flag clears it", concat({graphic_control_extension(0, 1), graphic_control_extension(), image}), {-1}},
+        {"other extensions between it and its image",
+         concat({graphic_control_extension(0, 1), comment_extension("x"), netscape_loop_extension(), plain_text, image}), {1}},
+        {"3 bytes: passed over", concat({graphic_control_extension(0, 1, 3), image}), {-1}},
+        {"5 bytes: passed over", concat({graphic_control_extension(0, 1, 5), image}), {-1}},
+        {"255 bytes: passed over", concat({graphic_control_extension(0, 1, 255), image}), {-1}},
+        {"one of the wrong size leaves the earlier one in force",
+         concat({graphic_control_extension(0, 2), graphic_control_extension(0, 1, 5), image}), {2}},
+        {"a first sub-block of 0: an empty extension", concat({{0x21, 0xF9, 0}, image}), {-1}},
+        {"more sub-blocks after the 4 bytes are passed over",
+         concat({{0x21, 0xF9, 4, 1, 0, 0, 3, 2, 0x2C, 0x3B, 0}, image}), {3}},
+        {"after the last image", concat({image, graphic_control_extension(0, 1)}), {-1}},
+    };
+    for (const ControlCase& c : cases) {
+        SCOPED_TRACE(c.note);
+        const DecodeRun run = decode_bytes(concat({screen(0x81), table(4, 0), c.blocks, trailer}));
+        EXPECT_EQ(run.result, GIF_OK);
+        EXPECT_EQ(run.problem, "");
+        const std::vector<DecodedImage> images = run.images();
+        std::vector<int> transparent;
+        for (const DecodedImage& decoded : images) {
+            transparent.push_back(decoded.transparent);
+            EXPECT_EQ(decoded.pixels, small_pixels);
+        }
+        EXPECT_EQ(transparent, c.transparent);
+    }
+}
+
+// A file that ends inside the extension, or right after it, ends cleanly;
+// what one file left pending never reaches the next file's image.
+TEST(GifStream, GraphicControlEndsWithItsFile) {
+    const Bytes head = concat({screen(0x81), table(4, 0)});
+    const Bytes control = graphic_control_extension(0, 1);
+    for (size_t cut = 2; cut <= control.size(); ++cut) {
+        SCOPED_TRACE("the extension's first " + std::to_string(cut) + " bytes");
+        const DecodeRun run = decode_bytes(concat({head, Bytes(control.begin(), control.begin() + static_cast<std::ptrdiff_t>(cut))}));
+        EXPECT_EQ(run.result, GIF_OK);
+        EXPECT_EQ(run.trace(), "P4");
+        const DecodeRun next = decode_bytes(concat({head, small_image(), trailer}));
+        ASSERT_EQ(next.images().size(), 1u);
+        EXPECT_EQ(next.images()[0].transparent, -1);
+        EXPECT_FALSE(gif_image.transparent);
+    }
+}
+
 // What each on_palette and on_image_start sees.
 TEST(GifStream, GlobalTableIsAnnouncedFirstAtGifImagePalette) {
     const Bytes global = table(256, 7);

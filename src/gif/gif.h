@@ -25,6 +25,14 @@
 //   (GIF89a's deferred clear); it is not reset by itself.
 // - A read error where a block begins ends the stream as the end of the
 //   file does (GIF_OK after whole images); inside image data it is an error.
+// - Of all extensions only the Graphic Control Extension (label 0xF9) is
+//   read, and of it only the transparency: a first sub-block of exactly 4
+//   bytes whose flag bit 0 is set gives the transparent index of the next
+//   image, and of that image only (gif_image.transparent). A later one
+//   before the same image replaces it; one whose first sub-block has
+//   another size is passed over like any other extension and changes
+//   nothing. A plain text extension does not use it up. Nothing else of it
+//   (delay, disposal) is kept: each image is decoded by itself.
 #pragma once
 
 #include <cstdint>
@@ -67,6 +75,8 @@ struct GifImage {
     uint16_t screen_width;   // logical screen size (recorded only)
     uint16_t screen_height;
     uint16_t background;     // background colour index of the logical screen
+    bool transparent;        // the current image has a transparent index (its Graphic Control Extension)
+    uint8_t transparent_index; // that index, 0 to 255, even one beyond the colour table; 0 when none
     uint8_t palette[256][3]; // the colour table read last: red, green, blue
     uint8_t line[GIF_MAX_WIDTH]; // one scan line of palette indices; width bytes valid in on_line
 };

@@ -20,6 +20,9 @@ constexpr int GIF_SIGNATURE_FIRST = 0x47;   // 'G'
 constexpr int GIF_IMAGE_INTRODUCER = 0x2C;  // ','
 constexpr int GIF_EXTENSION_INTRODUCER = 0x21;  // '!'
 constexpr int GIF_TRAILER = 0x3B;           // ';'
+constexpr int GIF_GRAPHIC_CONTROL_LABEL = 0xF9;
+constexpr int GIF_GRAPHIC_CONTROL_SIZE = 4;     // flags, delay (2 bytes), transparent index
+constexpr int GIF_FLAG_TRANSPARENT = 0x01;
 constexpr int GIF_FLAG_COLOUR_TABLE = 0x80;
 constexpr int GIF_FLAG_INTERLACED = 0x40;
 constexpr int GIF_FLAG_TABLE_BITS = 0x07;
@@ -31,6 +34,10 @@ struct GifStream {
     uint16_t global_count;            // entries of the global table, 0 if none
     uint8_t global_palette[256][3];   // kept to restore after a local table
     bool local_in_palette;            // palette holds a local table, not the global one
+    // From the last well-formed Graphic Control Extension since the last
+    // image: it belongs to the next image only.
+    bool control_transparent;
+    uint8_t control_transparent_index;
 };
 
 GifStream gif_stream;
@@ -59,6 +66,10 @@ bool gif_read_image() {
     gif_image.height = gif_read_word();
     const auto flags = static_cast<uint8_t>(gif_read_byte());
     gif_image.interlaced = static_cast<uint16_t>(flags & GIF_FLAG_INTERLACED);
+    gif_image.transparent = gif_stream.control_transparent;
+    gif_image.transparent_index = gif_stream.control_transparent_index;
+    gif_stream.control_transparent = false;
+    gif_stream.control_transparent_index = 0;
 
     int bits = gif_stream.global_bits;
     if (flags & GIF_FLAG_COLOUR_TABLE) {
@@ -80,6 +91,24 @@ bool gif_read_image() {
     if (!lzw_decode_image(min_code_size, bits)) return false;
     gif_handlers.on_image_end();
     return true;
+}
+
+// A Graphic Control Extension after its label. Only a first sub-block of
+// the size GIF89a gives is read; the rest, or all of one of another size,
+// is passed over like any extension. Fields cut by the end of the file
+// are not taken: no image follows them anyway.
+void gif_read_graphic_control() {
+    const int length = gif_read_byte();
+    gif_input.block_left = length > 0 ? length : 0;
+    if (length == GIF_GRAPHIC_CONTROL_SIZE) {
+        int fields[GIF_GRAPHIC_CONTROL_SIZE];
+        for (int& field : fields) field = gif_read_byte();
+        gif_input.block_left = 0;
+        if (fields[3] < 0) return;
+        gif_stream.control_transparent = (fields[0] & GIF_FLAG_TRANSPARENT) != 0;
+        gif_stream.control_transparent_index = gif_stream.control_transparent ? static_cast<uint8_t>(fields[3]) : 0;
+    }
+    if (length > 0) gif_skip_data_blocks();  // through the terminator
 }
 
 GifResult gif_read_stream() {
@@ -110,7 +139,10 @@ GifResult gif_read_stream() {
                 if (!gif_read_image()) return GIF_BAD_FORMAT;
                 break;
             case GIF_EXTENSION_INTRODUCER:
-                gif_read_byte();  // label: every extension is passed over alike
+                if (gif_read_byte() == GIF_GRAPHIC_CONTROL_LABEL) {
+                    gif_read_graphic_control();
+                    break;
+                }
                 gif_input.block_left = 0;
                 gif_skip_data_blocks();  // its sub-blocks, through the terminator
                 break;

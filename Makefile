@@ -14,12 +14,19 @@ SETUP = tools/setup.sh
 WERROR = ON
 all: WERROR = OFF
 
+# Each build is a configure preset of CMakePresets.json, in the folder it
+# names there (build, build-test, ...), with a build preset of the same
+# name. The Makefile adds the warnings setting and, where a target picks
+# one, the compiler: $(call configure,PRESET,MORE CMAKE OPTIONS).
+configure = $(CMAKE) --preset $(1) -DTAMSEL_WERROR=$(WERROR) $(2)
+build = $(CMAKE) --build --preset $(1) -j $(JOBS)
+
 .PHONY: all demo test bench fuzz fuzz-short cross crosscheck web web-test every-target package package-check install clean
 
 all:
 	@$(SETUP) packages build
-	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release -DTAMSEL_WERROR=$(WERROR)
-	$(CMAKE) --build build -j $(JOBS)
+	$(call configure,release)
+	$(call build,release)
 
 demo: all
 	cd examples && ../build/tamsel sample
@@ -31,16 +38,15 @@ TEST_CXX ?=
 test:
 	@$(SETUP) packages build test
 	cxx=$(or $(TEST_CXX),$$($(SETUP) sanitizer-cxx)) && \
-	$(CMAKE) -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=$$cxx \
-	  -DTAMSEL_SANITIZE=ON -DTAMSEL_TESTS=ON -DTAMSEL_WERROR=$(WERROR)
-	$(CMAKE) --build build-test -j $(JOBS)
-	cd build-test && ctest --output-on-failure -j $(JOBS)
+	$(call configure,test,-DCMAKE_CXX_COMPILER=$$cxx)
+	$(call build,test)
+	ctest --preset test -j $(JOBS)
 	@$(SETUP) missing build test
 
 bench: web
 	@$(SETUP) packages build bench
-	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTAMSEL_BENCH=ON -DTAMSEL_WERROR=$(WERROR)
-	$(CMAKE) --build build-bench -j $(JOBS)
+	$(call configure,bench)
+	$(call build,bench)
 	$(WEB_NPM)
 	@# All three run even when one misses a target; any miss fails.
 	status=0; build-bench/bench/tamsel_bench || status=1; bench/run_bench.sh build-bench || status=1; \
@@ -51,9 +57,8 @@ bench: web
 fuzz:
 	@$(SETUP) packages build fuzz
 	cxx=$$($(SETUP) clang-cxx) && \
-	$(CMAKE) -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=$$cxx \
-	  -DTAMSEL_FUZZ=ON -DTAMSEL_WERROR=$(WERROR)
-	$(CMAKE) --build build-fuzz -j $(JOBS)
+	$(call configure,fuzz,-DCMAKE_CXX_COMPILER=$$cxx)
+	$(call build,fuzz)
 
 # About a minute of fuzzing per harness from the seeds; fails on any finding.
 FUZZ_SECONDS ?= 60
@@ -61,30 +66,27 @@ fuzz-short: fuzz
 	fuzz/run_short.sh build-fuzz $(FUZZ_SECONDS)
 
 # Windows (mingw-w64), big-endian s390x, 32-bit i686 and 64-bit ARM (plain
-# char unsigned), each in build-cross/TARGET.
+# char unsigned), each in build-cross/TARGET (preset cross-TARGET).
 CROSS_TARGETS = mingw-w64-x86_64 s390x-linux-gnu i686-linux-gnu aarch64-linux-gnu
 
 cross:
 	@$(SETUP) packages build cross
 	for t in $(CROSS_TARGETS); do \
-	  $(CMAKE) -S . -B build-cross/$$t -DCMAKE_BUILD_TYPE=Release -DTAMSEL_WERROR=$(WERROR) \
-	    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$$t.cmake && \
-	  $(CMAKE) --build build-cross/$$t -j $(JOBS) --target tamsel || exit 1; \
+	  $(call configure,cross-$$t) && $(call build,cross-$$t) || exit 1; \
 	done
 
 # Compares the cross builds' output with the native build's on the same cases.
 crosscheck: cross
-	$(CMAKE) -S . -B build-cross/native -DCMAKE_BUILD_TYPE=Release -DTAMSEL_CROSSCHECK=ON -DTAMSEL_WERROR=$(WERROR)
-	$(CMAKE) --build build-cross/native -j $(JOBS) --target tamsel make_cross_cases
+	$(call configure,crosscheck)
+	$(call build,crosscheck)
 	tests/cross/crosscheck.sh build-cross/native build-cross
 
-# The page build-web/index.html, with the program compiled by Emscripten,
-# which finds its JavaScript modules (acorn) through NODE_PATH.
-EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
+# The page build-web/index.html, with the program compiled by Emscripten
+# (the preset finds its toolchain file through em-config).
 web:
 	@$(SETUP) packages web
-	$(EMSCRIPTEN_ENV) emcmake $(CMAKE) -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DTAMSEL_WERROR=$(WERROR)
-	$(EMSCRIPTEN_ENV) $(CMAKE) --build build-web -j $(JOBS) --target web_page
+	$(call configure,web)
+	$(call build,web)
 	@echo "Wrote build-web/index.html"
 
 # The page in Chromium against the native program (web/test/), driven by
@@ -93,26 +95,27 @@ WEB_NPM = cd web/test && npm ci --no-audit --no-fund
 web-test: web
 	@$(SETUP) packages build
 	$(WEB_NPM)
-	$(CMAKE) -S . -B build-web-test -DCMAKE_BUILD_TYPE=Release -DTAMSEL_WEB_TESTS=ON -DTAMSEL_WERROR=$(WERROR)
-	$(CMAKE) --build build-web-test -j $(JOBS)
-	cd build-web-test && ctest --output-on-failure
+	$(call configure,web-test)
+	$(call build,web-test)
+	ctest --preset web-test
 
 # Compiles every target (the program, tests, benchmarks, fuzz replay tools,
 # cross cases and the sample's generator) in Release with COMPILER, g++ or
-# clang++, in build-every/COMPILER. The libFuzzer harnesses are make fuzz's.
+# clang++, in build-every/g++ or build-every/clang++ (presets
+# every-target-gcc and every-target-clang; another name of either compiler,
+# such as g++-12, builds in its folder). The libFuzzer harnesses are make fuzz's.
 COMPILER ?= g++
+EVERY_TARGET_PRESET = every-target-$(if $(findstring clang,$(COMPILER)),clang,gcc)
 every-target:
 	@$(SETUP) packages build test bench
 	cxx=$(COMPILER) && if [ "$$cxx" = clang++ ]; then cxx=$$($(SETUP) clang-cxx); fi && \
 	cc=$$(echo "$$cxx" | sed 's/clang++/clang/; s/g++/gcc/') && \
-	$(CMAKE) -S . -B build-every/$(COMPILER) -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_CXX_COMPILER=$$cxx -DCMAKE_C_COMPILER=$$cc \
-	  -DTAMSEL_TESTS=ON -DTAMSEL_BENCH=ON -DTAMSEL_CROSSCHECK=ON -DTAMSEL_WERROR=$(WERROR)
-	$(CMAKE) --build build-every/$(COMPILER) -j $(JOBS)
+	$(call configure,$(EVERY_TARGET_PRESET),-DCMAKE_CXX_COMPILER=$$cxx -DCMAKE_C_COMPILER=$$cc)
+	$(call build,$(EVERY_TARGET_PRESET))
 
 # The Debian package and the source tarball, in build/.
 package: all
-	cd build && cpack -G DEB && cpack --config CPackSourceConfig.cmake
+	cpack --preset package && cpack --preset package-source
 
 # Installs the package in a scratch root, converts the sample with the
 # installed program, compares it with the build's output, and removes it.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Short commands over CMake. See README.md.
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoder throughput: gif_decode against giflib's DGifSlurp and against
 // Wuffs, side by side in one run, on three synthetic GIFs and on the real
 // GIFs of bench-images/ beside the project (TAMSEL_SHARED_DIR). Every

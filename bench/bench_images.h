@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The synthetic GIFs the benchmarks run on, made with the test suite's own
 // encoder so every run measures the same bytes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "giflib_peer.h"
 
 #include <gif_lib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // giflib, the decoder's benchmark peer, behind a call of its own: its
 // header's macros (GIF_OK, ...) clash with our decoder's names.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes one benchmark GIF: make_bench_gif KIND WIDTH HEIGHT PATH
 // KIND is photo, flat or interlaced.
 

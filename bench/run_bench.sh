@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Whole-process figures for tamsel, each measured side by side with its
 # peer in one run: netpbm's pipeline, cp of a file as large as our output,
 # peak memory, the time per megapixel from 1 to 64 megapixels, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Wuffs peer: its single-file release built with the GIF module only.
 // The source lies beside the project (bench/CMakeLists.txt finds it) and is
 // never copied in.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Wuffs, the decoder's second benchmark peer, behind a call of its own. It
 // is C and stays out of every other file of the benchmark.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # make package: a Debian package of what make install installs, with the
 # README and the copyright file in its documentation folder, and a source
 # tarball that builds and tests without a git checkout.

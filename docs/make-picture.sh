@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Makes the README's two pictures of the bundled sample:
 # - docs/sample-render.png: its EPS as Ghostscript draws it (left) beside
 #   the 1-bit TIFF preview stored in the same file (right), both at 2 screen

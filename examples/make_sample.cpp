@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the bundled sample picture and writes it as examples/sample.gif:
 // a sky, a sun and hills, in a 256-colour table, stored interlaced.
 //   make_sample OUTPUT.gif

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the whole conversion of one GIF into an EPS file, preview on and
 // off, with the writer's fatal stops and on_error returning.
 #include "fuzz_main.h"

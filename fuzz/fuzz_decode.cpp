@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes gif_decode alone: recording handlers, an on_error that returns.
 #include "fuzz_main.h"
 

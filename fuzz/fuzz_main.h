@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The harness entry point, and a main() that replays files through it when
 // the harness is built without libFuzzer (TAMSEL_FUZZ_REPLAY).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a small seed corpus for the fuzzers: one GIF per feature the
 // decoder and the writer handle, made with the test suite's encoder, and
 // a few KB each of long strings that take the decoder's window through

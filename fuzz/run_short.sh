@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A short fuzzing run of each harness from the generated seeds (and the
 # GIF corpus's small files, when it is there), for CI: any crash, leak,
 # sanitizer report or timeout fails it. Campaigns are in docs/fuzzing.md.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The environment that runs of the program under test need when the test
 // classifies how they end.
 #pragma once

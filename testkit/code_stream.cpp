@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A code stream written code by code, with the decoder's view of its table.
 #include "testkit/code_stream.h"
 

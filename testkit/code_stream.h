@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An LZW code stream written code by code, for tests and seeds that must
 // put particular codes at particular places: long strings of one colour,
 // strings that end where the decoder's window slides. The stream keeps the

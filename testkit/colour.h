@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colours as the tests build them, and the grey level the program gives one.
 #pragma once
 

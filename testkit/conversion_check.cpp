@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The in-process conversion with returning stops, and the model of the writer's stops.
 #include "testkit/conversion_check.h"
 

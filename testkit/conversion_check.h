@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole conversion in this process, as the program runs it, with the
 // writer's fatal stops and on_error returning; a model of which stops the
 // writer may make judges each run.

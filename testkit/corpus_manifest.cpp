@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the corpus manifest: a header line of column names, then a line
 // of tab-separated fields per file.
 #include "testkit/corpus_manifest.h"

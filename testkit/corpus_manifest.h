@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared GIF corpus's MANIFEST.tsv: the one reader of it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shape checks of a finished or an unfinished EPS file and of the console lines.
 #include "testkit/eps_checks.h"
 

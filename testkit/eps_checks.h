@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shape of the EPS files and console lines a conversion leaves, judged
 // without knowing the picture: what the writer documents and nothing else.
 // Each check returns "" when all is as documented, or what is wrong.

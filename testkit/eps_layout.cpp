@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the EPS layout back: binary header, sections, prolog end, TIFF directory.
 #include "testkit/eps_layout.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The EPS files the program writes, taken apart: the DOS EPS binary header,
 // the PostScript and TIFF sections it places, the TIFF directory, and where
 // the PostScript's fixed text meets the picture. The one reader of that

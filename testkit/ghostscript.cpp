@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing files with Ghostscript into an image the tests can compare.
 #include "testkit/ghostscript.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing PostScript, EPS and PDF files with Ghostscript for the tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test GIF encoder: LZW codes, sub-blocks, blocks and files, with quirks on request.
 #include "testkit/gif_encoder.h"
 

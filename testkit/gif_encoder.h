@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small GIF89a encoder for the test suite. It writes ordinary files and, on
 // request, files with quirks (no clear code, deferred clear, odd sub-block
 // sizes, data after the end code, ...) so the decoder can be tested against

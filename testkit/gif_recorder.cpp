@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recording decoder handlers: the check of each call against the contract,
 // the digest, the log and the views of it.
 #include "testkit/gif_recorder.h"

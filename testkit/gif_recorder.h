@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recording handlers for the GIF decoder, and the one check of the handler
 // contract in gif.h. Every call the decoder makes is checked as it comes
 // (the first break of the contract is kept in problem), counted and mixed

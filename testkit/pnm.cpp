@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The netpbm reader: concatenated PBM, PGM and PPM images as RGB.
 #include "testkit/pnm.h"
 

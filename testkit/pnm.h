@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the netpbm formats that outside tools write for the tests
 // (giftopnm, tifftopnm, Ghostscript's pnm devices): PBM (P4), PGM (P5) and
 // PPM (P6), 8-bit, every image as RGB.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a finished run of the program from its output and exit status.
 #include "testkit/process_outcome.h"
 

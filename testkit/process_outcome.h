@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The documented ways a run of the tamsel program ends, read back from its
 // standard output and exit status. The banner and the closing text are not
 // copied here: the caller learns them from the program itself.

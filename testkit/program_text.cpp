@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's banner and closing text, learnt by running it.
 #include "testkit/program_text.h"
 

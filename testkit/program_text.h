@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The banner and closing text of the program under test, learnt from the
 // program itself, for the checks that classify how a run ended.
 #pragma once

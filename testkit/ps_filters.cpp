@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ASCII85Decode and LZWDecode after the PostScript Language Reference,
 // third edition, section 3.13.3.
 #include "testkit/ps_filters.h"

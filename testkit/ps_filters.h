@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two PostScript Level 2 decoding filters that compact EPS bodies use,
 // written from the PostScript Language Reference: ASCII85Decode and
 // LZWDecode with its defaults (EarlyChange 1). Strict: whatever the

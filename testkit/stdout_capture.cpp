@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard output redirected to a file and read back.
 #include "testkit/stdout_capture.h"
 

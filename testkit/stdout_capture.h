@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard output sent to a file for a while, so that the writer's messages
 // can be checked and do not flood a fuzzing log.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paths, outside tools, scratch directories and child processes for the tests.
 #include "testkit/test_env.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers shared by the test programs: where things are, outside tools,
 // temporary directories and running the tamsel binary as a process. The
 // REQUIRE_ macros are for GoogleTest programs, which include gtest first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The preview read through libtiff, its messages collected.
 #include "testkit/tiff_preview.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A preview's TIFF section read back through libtiff, a reader nobody here
 // wrote: the one place the tests read TIFF pixels.
 #pragma once

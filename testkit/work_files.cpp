@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole-file reads and writes, and private scratch directories.
 #include "testkit/work_files.h"
 

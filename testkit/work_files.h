@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files for in-process runs: writing inputs, reading outputs back, and
 // private scratch directories.
 #pragma once

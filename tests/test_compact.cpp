@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The compact body (/C): the same document as the default one but for its
 // data source, the samples LZW-compressed in ASCII85 text. Each file is set
 // beside the default file of the same GIF: the body must decode, through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The LZW and ASCII85 encoders of the compact body: exact bytes where they
 // can be worked out by hand, round trips through the test kit's decoders
 // (written from the PostScript reference, not from the encoders), the same

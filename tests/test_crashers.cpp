@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replays every input that ever crashed, hung or tripped a sanitizer in
 // this program (tests/crashers/, each with a line in its README.md) through
 // the decoder and through the whole conversion, preview on and off. Each

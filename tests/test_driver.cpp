@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The driver as a user meets it: tamsel run as a process in a scratch
 // directory, its standard output compared byte for byte, its exit status
 // and the files it reads and writes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The EPS document tamsel writes: byte-exact text against hand-written
 // golden files, the grey level of each colour, levels that carry over, the
 // image store, and which image a file keeps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ghostscript as the reader of our PostScript: it draws the /P output at
 // 72 dpi, where one sample is one point and the picture sits 25 points right
 // and 40 points up from the page's bottom-left corner, and every device pixel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decoder against real GIFs from public test suites (read from the
 // shared corpus, never copied here) and against netpbm's giftopnm, a
 // decoder nobody here wrote.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LZW decompression and the scan-line stage through recording handlers:
 // hand-written code streams with their exact widths, corrupt codes, code
 // sizes out of range, row orders, and image sizes at the edges.

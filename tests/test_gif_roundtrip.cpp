@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Random images through the test encoder and back through gif_decode: every
 // LZW minimum code size, plain and interlaced, with the code-stream quirks
 // that real encoders produce. Pixels must come back exactly, row by row.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GIF stream reader through recording handlers: result codes, the order
 // of handler calls, colour tables, extensions, truncation, and what
 // GifImage holds. Files are tiny byte arrays built here; each case says

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The LZW stage's history window at its edges: the longest string copied
 // just below and just past the place where the window slides, a slide while
 // a line of the widest size is nearly full, an entry whose run the slide

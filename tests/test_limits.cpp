@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program at its limits: the largest sizes a GIF can declare, the
 // longest rows and columns, empty images, long file names, and output files
 // that cannot be created or written.

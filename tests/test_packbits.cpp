@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PackBits row encoder: exact bytes for the cases that matter, the cutting of
 // long runs and literal stretches into groups of at most 128 bytes, and a
 // round trip through an independent decoder.

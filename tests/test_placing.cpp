@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The programs people place EPS files with, run on files tamsel writes:
 // epstool's conformance check, Ghostscript cropping the page to the
 // bounding box, LaTeX reserving a box for \includegraphics (with dvips, with

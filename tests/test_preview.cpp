@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 1-bit TIFF preview and the DOS EPS binary header, checked on files the
 // real program writes: the header's offsets, the TIFF directory byte by
 // byte, libtiff reading the preview back, and Ghostscript drawing the file.

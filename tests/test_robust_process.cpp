@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program as a process, given damaged files: it ends with a documented
 // message and exit status, is never killed by a signal, and a file left by
 // a fatal error holds only what the program wrote (the header and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Damaged copies of small, valid GIFs: cut at every byte offset and with
 // every single bit flipped. Each copy goes through the decoder and through
 // the whole conversion in this process (on_error and the writer's stops

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program starts and ends as a user sees it with no work to do. The
 // exact text of such runs is checked in test_driver.cpp.
 #include <gtest/gtest.h>

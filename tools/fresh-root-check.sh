@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The project as a new user meets it: a fresh Debian 12 root holding only a
 # base image, a clone without the data beside the project, and the README's
 # two commands, make demo and make test, run there as root.

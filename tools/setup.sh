@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The set-up the Makefile targets and .ci/run share.
 #
 #   tools/setup.sh packages GROUP...   install the Debian packages of these

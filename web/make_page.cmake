@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the page: the template with the worker's script (the compiled
 # module, then worker.js) inlined in place of its marker, so that the page
 # is one file that needs no server and fetches nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's worker: runs the program on one file at a time, as
 // `tamsel [SWITCH...] NAME` in an empty folder, and hands back what it
 // printed, its exit status and every file it left there.

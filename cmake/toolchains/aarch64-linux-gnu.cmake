@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Linux on aarch64, 64-bit ARM, where plain char is unsigned (Debian
 # g++-aarch64-linux-gnu).
 set(CMAKE_SYSTEM_NAME Linux)

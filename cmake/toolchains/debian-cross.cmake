@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the cross toolchains share: Debian's cross compiler for cross_triple,
 # its libraries and headers under /usr/<triple>, and a static link, so the
 # program runs without the target's shared libraries (under qemu or wine).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Linux on i686, a 32-bit machine (Debian g++-i686-linux-gnu; gcc-multilib
 # conflicts with the cross compilers).
 set(CMAKE_SYSTEM_NAME Linux)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tamsel: converts GIF files named on the command line into EPS files.
 
 #include <cstdio>

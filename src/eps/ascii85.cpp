@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ASCII85: four bytes, read as a big-endian number, are five base-85 digits,
 // most significant first, each written as 33 + digit. 'z' for a group of
 // zeros is left out: compressed data hardly has one, and without it every

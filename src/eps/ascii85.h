@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ASCII85 (base-85) text of a byte stream, in lines: each group of four bytes
 // becomes five characters from '!' to 'u'; a last group of k < 4 bytes
 // becomes k + 1 characters; "~>" ends the text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // EPS writer: the decoder handlers that turn each decoded GIF image into a
 // grey-scale Encapsulated PostScript file, with an optional 1-bit TIFF
 // preview behind a DOS EPS binary header.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // EPS document: creates the file at image start with its header comments
 // and prolog, and at image end writes the grey samples, as hex digits or
 // compressed, the trailer and, when asked, the preview.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output file of the current image: created with a large buffer,
 // written by the document and the preview, told and sought with 64-bit
 // offsets, and closed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Grey map and image store: colour tables become grey levels, decoded lines
 // land in their rows.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared by the parts of the EPS writer; not for the writer's users.
 #pragma once
 

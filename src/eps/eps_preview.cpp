@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 1-bit TIFF preview and the DOS EPS binary header (EPSF 3.0, TIFF 6.0).
 
 #include <cstring>

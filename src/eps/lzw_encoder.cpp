@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Greedy LZW: the string in hand grows while the table holds it plus the next
 // byte; otherwise its code goes out and that longer string becomes an entry.
 //

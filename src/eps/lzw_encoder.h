@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LZW compression of a byte stream in the form that the LZWDecode filter of
 // PostScript Level 2 reads with its defaults (EarlyChange 1), which is also
 // TIFF's LZW: codes of 9 to 12 bits, most significant bit first; a Clear

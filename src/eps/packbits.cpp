@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PackBits: a header byte h, then h + 1 literal bytes (h 0..127) or one byte
 // repeated 1 - h times (h -1..-127). -128 is never written.
 

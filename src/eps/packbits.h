@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PackBits run-length encoding of one row (TIFF 6.0, compression 32773).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GIF decoder: the contract between the decoder and its user.
 //
 // The user registers handlers, then calls gif_decode() with a path. The

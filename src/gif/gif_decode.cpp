@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GIF stream reader: the logical screen, colour tables and the block loop.
 // Image data is handed to the LZW stage.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decoder's byte reader over the file being decoded.
 
 #include "gif_input.h"

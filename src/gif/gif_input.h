@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decoder's byte reader: the file read front to back through a buffer,
 // and the passes over data sub-blocks. The stream reader and the LZW stage
 // read through it; it calls neither. Not part of the decoder's public

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The LZW and scan-line stage (gif_lzw.cpp) as the stream reader
 // (gif_decode.cpp) uses it. Not part of the decoder's public contract.
 #pragma once

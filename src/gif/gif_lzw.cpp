@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LZW decompression of GIF image data and the scan-line stage that turns
 // the pixels into lines in display order.
 //

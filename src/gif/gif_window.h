@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The geometry of the LZW stage's history window (gif_lzw.cpp explains the
 // window). Kept apart so that tests can aim strings at its edges. Not part
 // of the decoder's public contract.

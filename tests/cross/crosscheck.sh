@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the native build and each cross build on the same cases and compares
 # what they leave: the EPS bytes, the exit status and the console text (CR LF
 # read as LF for Windows). The Windows build is also run on backslash paths.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the GIFs that the cross-build comparison converts on every target,
 // and cases.txt, one run per line: MODE LABEL ARGUMENT...
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian package that make package left in BUILD_DIR into a
 # scratch root with dpkg --root, checks that it holds the program, the man
 # page, the README and the copyright file, converts the bundled sample with

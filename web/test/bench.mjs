@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's time for a 4-megapixel photograph, from the click on
 // "Convert" to its download link, against the native process's wall time
 // on the same file, measured side by side in interleaved rounds (make

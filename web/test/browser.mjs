@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the browser test and the browser benchmark share: where things are,
 // the native program's run, Chromium, a local server for the page, and one
 // conversion in the page as a user makes it.

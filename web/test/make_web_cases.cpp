@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the GIFs that the browser test converts in the page and with the
 // native program: one of each kind a user may drop on the page, the
 // endings that fail included, and in large/ one big picture.

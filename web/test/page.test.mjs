@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page in Chromium against the native program: for each file and each
 // combination of the switches the page offers, the page must show the
 // program's own messages and offer exactly the files the program leaves,

@@ -24,6 +24,7 @@
 #include "bench_images.h"
 #include "gif/gif.h"
 #include "giflib_peer.h"
+#include "testkit/work_files.h"
 #if TAMSEL_BENCH_WUFFS
 #include "wuffs_peer.h"
 #endif
@@ -220,13 +221,11 @@ int main(int argc, char** argv) {
         setup_ok = !running_in_ci();
     }
 
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("tamsel-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const testkit::TempDir dir;
     for (const Synthetic& synthetic : SYNTHETIC) {
         BenchFile file;
         file.label = synthetic.label;
-        file.path = (dir / (file.label + ".gif")).string();
+        file.path = dir.file(file.label + ".gif");
         bench_images::write_gif(file.path, synthetic.kind, synthetic.width, synthetic.height);
         bench_files.push_back(std::move(file));
     }
@@ -245,7 +244,6 @@ int main(int argc, char** argv) {
     for (BenchFile& file : bench_files)
         if (!load_reference(file)) {
             std::printf("%s: gif_decode cannot read %s\n", file.label.c_str(), file.path.c_str());
-            std::filesystem::remove_all(dir);
             return 1;
         }
     register_benchmarks(with_wuffs);
@@ -263,7 +261,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&results);
     benchmark::Shutdown();
     const bool targets_met = print_ratio_table(results, with_wuffs) && !decoder_failed;
-    std::filesystem::remove_all(dir);
     if (!setup_ok) std::printf("A peer or the real GIFs are missing, and CI=true: failing\n");
     return targets_met && setup_ok ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "testkit/gif_encoder.h"
+#include "testkit/work_files.h"
 
 namespace bench_images {
 
@@ -45,8 +46,8 @@ std::vector<uint8_t> photo_pixels(uint32_t width, uint32_t height) {
 
 // A colour ramp whose grey levels rise with the index, as a photograph's
 // sorted palette does.
-std::vector<gif_test::Rgb> photo_palette() {
-    std::vector<gif_test::Rgb> palette(PHOTO_COLOURS);
+std::vector<testkit::Rgb> photo_palette() {
+    std::vector<testkit::Rgb> palette(PHOTO_COLOURS);
     for (int i = 0; i < PHOTO_COLOURS; ++i)
         palette[static_cast<size_t>(i)] = {static_cast<uint8_t>(i), static_cast<uint8_t>(std::min(255, i * 5 / 4)),
                                            static_cast<uint8_t>(i / 2)};
@@ -56,13 +57,13 @@ std::vector<gif_test::Rgb> photo_palette() {
 }  // namespace
 
 std::vector<uint8_t> make_gif(Kind kind, uint16_t width, uint16_t height) {
-    gif_test::Gif gif;
-    gif_test::Frame frame;
+    testkit::Gif gif;
+    testkit::Frame frame;
     frame.width = width;
     frame.height = height;
     if (kind == Kind::flat) {
-        gif.global_palette = gif_test::random_palette(FLAT_COLOURS, PIXEL_SEED);
-        frame.pixels = gif_test::random_pixels(width, height, FLAT_COLOURS, PIXEL_SEED, true);
+        gif.global_palette = testkit::random_palette(FLAT_COLOURS, PIXEL_SEED);
+        frame.pixels = testkit::random_pixels(width, height, FLAT_COLOURS, PIXEL_SEED, true);
     } else {
         gif.global_palette = photo_palette();
         frame.pixels = photo_pixels(width, height);
@@ -70,11 +71,11 @@ std::vector<uint8_t> make_gif(Kind kind, uint16_t width, uint16_t height) {
     frame.interlaced = kind == Kind::interlaced;
     frame.lzw.min_code_size = 8;
     gif.frames.push_back(std::move(frame));
-    return gif_test::encode_gif(gif);
+    return testkit::encode_gif(gif);
 }
 
 void write_gif(const std::string& path, Kind kind, uint16_t width, uint16_t height) {
-    gif_test::write_file(path, make_gif(kind, width, height));
+    testkit::write_file(path, make_gif(kind, width, height));
 }
 
 bool kind_from_name(const std::string& name, Kind& kind) {

@@ -15,8 +15,8 @@ constexpr uint16_t SAMPLE_WIDTH = 240;
 constexpr uint16_t SAMPLE_HEIGHT = 160;
 
 // Palette bands: 0-95 sky, 96-127 sun, 128-223 hills, 224-255 earth.
-gif_test::Rgb mix(gif_test::Rgb a, gif_test::Rgb b, double t) {
-    gif_test::Rgb out{};
+testkit::Rgb mix(testkit::Rgb a, testkit::Rgb b, double t) {
+    testkit::Rgb out{};
     for (size_t c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(std::lround(a[c] + (b[c] - a[c]) * t));
     return out;
 }
@@ -28,13 +28,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_sample OUTPUT.gif\n");
         return 2;
     }
-    std::vector<gif_test::Rgb> palette(256);
+    std::vector<testkit::Rgb> palette(256);
     for (int i = 0; i < 96; ++i) palette[static_cast<size_t>(i)] = mix({20, 60, 160}, {190, 225, 250}, i / 95.0);
     for (int i = 0; i < 32; ++i) palette[static_cast<size_t>(96 + i)] = mix({255, 250, 200}, {250, 170, 30}, i / 31.0);
     for (int i = 0; i < 96; ++i) palette[static_cast<size_t>(128 + i)] = mix({150, 210, 90}, {20, 80, 30}, i / 95.0);
     for (int i = 0; i < 32; ++i) palette[static_cast<size_t>(224 + i)] = mix({120, 80, 40}, {40, 25, 10}, i / 31.0);
 
-    gif_test::Frame frame;
+    testkit::Frame frame;
     frame.width = SAMPLE_WIDTH;
     frame.height = SAMPLE_HEIGHT;
     frame.interlaced = true;
@@ -54,10 +54,10 @@ int main(int argc, char** argv) {
         }
     }
 
-    gif_test::Gif gif;
+    testkit::Gif gif;
     gif.global_palette = palette;
     gif.frames.push_back(frame);
-    gif.extensions_after.push_back(gif_test::comment_extension("tamsel sample"));
-    gif_test::write_gif(argv[1], gif);
+    gif.extensions_after.push_back(testkit::comment_extension("tamsel sample"));
+    testkit::write_gif(argv[1], gif);
     return 0;
 }

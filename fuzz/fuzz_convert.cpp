@@ -4,6 +4,7 @@
 #include "fuzz_main.h"
 
 #include "testkit/conversion_check.h"
+#include "testkit/work_files.h"
 
 namespace {
 
@@ -16,10 +17,10 @@ constexpr uint64_t FUZZ_MAX_WRITTEN_AREA = 1u << 18;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input = fuzz_support::work_dir() + "/input.gif";
     const std::string output = fuzz_support::work_dir() + "/OUTPUT.EPS";
-    if (!robust::write_bytes(input, data, size)) fuzz_support::fail("fuzz_convert", "cannot write " + input);
+    testkit::write_file(input, data, size);
     for (const bool preview : {true, false}) {
-        const robust::ConversionOutcome outcome =
-            robust::check_conversion(input, output, preview, FUZZ_MAX_WRITTEN_AREA);
+        const testkit::ConversionOutcome outcome =
+            testkit::check_conversion(input, output, preview, FUZZ_MAX_WRITTEN_AREA);
         if (!outcome.problem.empty())
             fuzz_support::fail("fuzz_convert", std::string(preview ? "preview on: " : "preview off: ") + outcome.problem);
     }

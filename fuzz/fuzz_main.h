@@ -22,14 +22,10 @@ namespace fuzz_support {
     std::abort();
 }
 
-// One directory per process, holding the input and the output files.
+// One folder per process, holding the input and the output files.
 inline const std::string& work_dir() {
-    static const std::string dir = robust::make_work_dir();
-    static const bool cleanup_registered = std::atexit([] {
-        robust::remove_work_dir(dir, {"input.gif", "OUTPUT.EPS"});
-    }) == 0;
-    (void)cleanup_registered;
-    return dir;
+    static const testkit::TempDir dir;
+    return dir.path();
 }
 
 }  // namespace fuzz_support
@@ -41,7 +37,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     for (int i = 1; i < argc; ++i) {
-        const std::string bytes = robust::read_bytes(argv[i]);
+        const std::string bytes = testkit::read_file(argv[i]);
         std::fprintf(stderr, "%s: %zu bytes\n", argv[i], bytes.size());
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }

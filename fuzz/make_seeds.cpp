@@ -11,23 +11,24 @@
 
 #include "testkit/code_stream.h"
 #include "testkit/gif_encoder.h"
+#include "testkit/work_files.h"
 
 namespace {
 
-using gif_test::Frame;
-using gif_test::Gif;
+using testkit::Frame;
+using testkit::Gif;
 
 Frame frame(uint16_t width, uint16_t height, int colours, uint32_t seed, bool smooth = false) {
     Frame f;
     f.width = width;
     f.height = height;
-    f.pixels = gif_test::random_pixels(width, height, colours, seed, smooth);
+    f.pixels = testkit::random_pixels(width, height, colours, seed, smooth);
     return f;
 }
 
 Gif with_global(int colours, std::vector<Frame> frames) {
     Gif g;
-    g.global_palette = gif_test::random_palette(colours, 7);
+    g.global_palette = testkit::random_palette(colours, 7);
     g.frames = std::move(frames);
     return g;
 }
@@ -40,7 +41,7 @@ enum class Clears { none, every_700_codes, when_full };
 // few codes. Minimum code size 2.
 std::vector<uint8_t> runs_data(uint64_t count, int colours, uint32_t max_run, Clears clears, uint32_t seed,
                                bool end_code = true) {
-    gif_test::CodeStream stream(2);
+    testkit::CodeStream stream(2);
     uint32_t state = seed;
     size_t codes_at_clear = 0;
     while (stream.pixel_count() < count) {
@@ -52,10 +53,10 @@ std::vector<uint8_t> runs_data(uint64_t count, int colours, uint32_t max_run, Cl
         state = state * 1664525u + 1013904223u;
         const auto colour = static_cast<uint8_t>((state >> 24) % static_cast<uint32_t>(colours));
         const uint64_t run = std::min<uint64_t>(1 + (state >> 8) % max_run, count - stream.pixel_count());
-        gif_test::emit_one_colour(stream, colour, run);
+        testkit::emit_one_colour(stream, colour, run);
     }
     if (end_code) stream.end();
-    return gif_test::pack_codes(stream.codes(), gif_test::LzwOptions{});
+    return testkit::pack_codes(stream.codes(), testkit::LzwOptions{});
 }
 
 // A file of images given as descriptor and data (minimum code size 2), with
@@ -63,7 +64,7 @@ std::vector<uint8_t> runs_data(uint64_t count, int colours, uint32_t max_run, Cl
 std::vector<uint8_t> runs_file(std::initializer_list<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> images) {
     std::vector<uint8_t> file = {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0x81, 0, 0,
                                  0, 0, 0, 85, 85, 85, 170, 170, 170, 255, 255, 255};
-    for (const auto& [descriptor, data] : images) file = gif_test::concat({file, descriptor, {2}, data});
+    for (const auto& [descriptor, data] : images) file = testkit::concat({file, descriptor, {2}, data});
     file.push_back(0x3B);
     return file;
 }
@@ -85,11 +86,11 @@ int main(int argc, char** argv) {
     seeds.emplace_back("interlaced", with_global(4, {interlaced}));
 
     Frame second = frame(5, 3, 8, 3);
-    second.local_palette = gif_test::random_palette(8, 11);
+    second.local_palette = testkit::random_palette(8, 11);
     seeds.emplace_back("two_images_local", with_global(16, {frame(6, 4, 16, 4), second, frame(3, 3, 16, 5)}));
 
     Frame local_only = frame(9, 5, 32, 6);
-    local_only.local_palette = gif_test::random_palette(32, 12);
+    local_only.local_palette = testkit::random_palette(32, 12);
     Gif no_global;
     no_global.frames = {local_only};
     seeds.emplace_back("local_only", no_global);
@@ -108,9 +109,9 @@ int main(int argc, char** argv) {
     Frame no_clear = frame(12, 4, 4, 10);
     no_clear.lzw.initial_clear = false;
     no_clear.lzw.end_code = false;
-    no_clear.extensions_before = {gif_test::graphic_control_extension(5, 1), gif_test::comment_extension("seed", 3)};
+    no_clear.extensions_before = {testkit::graphic_control_extension(5, 1), testkit::comment_extension("seed", 3)};
     Gif quirks = with_global(4, {no_clear});
-    quirks.extensions_after = {gif_test::netscape_loop_extension()};
+    quirks.extensions_after = {testkit::netscape_loop_extension()};
     seeds.emplace_back("quirks", quirks);
 
     seeds.emplace_back("one_column", with_global(4, {frame(1, 40, 4, 11)}));
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
     // colour and a few, with no clear code after the first, clear codes every
     // 700 codes, or one whenever the table is full; data cut before the end
     // code; an interlaced image; an image of width 0 before a plain one.
-    using gif_test::image_descriptor;
+    using testkit::image_descriptor;
     const std::vector<std::pair<std::string, std::vector<uint8_t>>> slides = {
         {"slide_one_colour_65535x4", runs_file({{image_descriptor(65535, 4), runs_data(65535u * 4, 1, 65535, Clears::none, 1)}})},
         {"slide_one_colour_65535x10_cut",
@@ -146,11 +147,11 @@ int main(int argc, char** argv) {
 
     int written = 0;
     for (const auto& [name, gif] : seeds) {
-        gif_test::write_gif(dir + "/" + name + ".gif", gif);
+        testkit::write_gif(dir + "/" + name + ".gif", gif);
         ++written;
     }
     for (const auto& [name, bytes] : slides) {
-        gif_test::write_file(dir + "/" + name + ".gif", bytes);
+        testkit::write_file(dir + "/" + name + ".gif", bytes);
         ++written;
     }
     std::printf("wrote %d seeds to %s\n", written, dir.c_str());

@@ -7,11 +7,15 @@
 
 #include "testkit/process_outcome.h"
 
+namespace testkit {
+
 // Lets allocations fail under ASan in the processes this test program
 // starts, so that a failed allocation ends in "Error allocating memory" as
 // in a plain build. Test programs whose runs are classified register it:
-//   ::testing::AddGlobalTestEnvironment(new AllocationsMayFail);
+//   ::testing::AddGlobalTestEnvironment(new testkit::AllocationsMayFail);
 class AllocationsMayFail : public ::testing::Environment {
 public:
-    void SetUp() override { robust::let_allocations_fail_under_asan(); }
+    void SetUp() override { let_allocations_fail_under_asan(); }
 };
+
+}  // namespace testkit

@@ -12,7 +12,7 @@
 
 #include "testkit/gif_encoder.h"
 
-namespace gif_test {
+namespace testkit {
 
 class CodeStream {
 public:
@@ -62,4 +62,4 @@ private:
 // one about to be defined) while the table has room.
 void emit_one_colour(CodeStream& stream, uint8_t colour, uint64_t count);
 
-}  // namespace gif_test
+}  // namespace testkit

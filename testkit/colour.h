@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace gif_test {
+namespace testkit {
 
 using Rgb = std::array<uint8_t, 3>;
 
@@ -14,4 +14,4 @@ constexpr uint8_t grey_of(const Rgb& c) {
     return static_cast<uint8_t>((30u * c[0] + 59u * c[1] + 11u * c[2]) / 100u);
 }
 
-}  // namespace gif_test
+}  // namespace testkit

@@ -13,14 +13,14 @@
 #include "testkit/stdout_capture.h"
 #include "testkit/work_files.h"
 
-namespace robust {
+namespace testkit {
 
 namespace {
 
 enum class Phase { idle, start, lines, end };
 
 // More than any prolog: a body within this of 4 GiB counts as too large.
-constexpr uint64_t huge_body_margin = 4096;
+constexpr uint64_t HUGE_BODY_MARGIN = 4096;
 
 struct ConversionState {
     ConversionOutcome outcome;
@@ -53,7 +53,7 @@ void on_stop(int status) {
     const uint64_t body = gif_image.height * (2 * static_cast<uint64_t>(gif_image.width) + 2);
     const uint64_t preview_rows =
         with_preview ? gif_image.height * packbits_most_size((gif_image.width + 7u) / 8u) : 0;
-    const bool huge = body + preview_rows + huge_body_margin > UINT32_MAX;
+    const bool huge = body + preview_rows + HUGE_BODY_MARGIN > UINT32_MAX;
     const std::string size = std::to_string(gif_image.width) + "x" + std::to_string(gif_image.height);
     if (state.phase == Phase::start) {
         state.last_stopped_at_start = true;
@@ -97,7 +97,7 @@ void on_end() {
 
 void on_error(const char* message) {
     state.data_failed = true;
-    if (message == nullptr || gif_test::data_error_message != message) note("unexpected on_error text");
+    if (message == nullptr || DATA_ERROR_MESSAGE != message) note("unexpected on_error text");
 }
 
 }  // namespace
@@ -131,7 +131,7 @@ ConversionOutcome check_conversion(const std::string& input, const std::string& 
     if (const auto m = check_messages(state.outcome.messages, output); !m.empty()) note(m);
 
     if (state.last_started) {
-        const std::string file = read_bytes(output);
+        const std::string file = read_file(output);
         std::string verdict;
         if (state.last_ended)
             verdict = check_finished_file(file, preview, state.last_width, state.last_height);
@@ -142,4 +142,4 @@ ConversionOutcome check_conversion(const std::string& input, const std::string& 
     return state.outcome;
 }
 
-}  // namespace robust
+}  // namespace testkit

@@ -9,7 +9,7 @@
 
 #include "gif/gif.h"
 
-namespace robust {
+namespace testkit {
 
 struct ConversionOutcome {
     GifResult result = GIF_OK;
@@ -25,4 +25,4 @@ struct ConversionOutcome {
 ConversionOutcome check_conversion(const std::string& input, const std::string& output, bool preview,
                                    uint64_t max_area = 0);
 
-}  // namespace robust
+}  // namespace testkit

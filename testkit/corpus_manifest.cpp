@@ -8,7 +8,7 @@
 
 #include "testkit/test_env.h"
 
-namespace corpus_manifest {
+namespace testkit {
 
 namespace {
 
@@ -22,14 +22,14 @@ std::vector<std::string> fields_of(const std::string& line) {
 
 }  // namespace
 
-std::vector<Entry> entries() {
-    std::ifstream manifest(test_env::corpus_dir() + "/MANIFEST.tsv");
+std::vector<CorpusEntry> corpus_entries() {
+    std::ifstream manifest(corpus_dir() + "/MANIFEST.tsv");
     std::string line;
     std::getline(manifest, line);
     const std::vector<std::string> columns = fields_of(line);
     size_t kind_column = 0;
     while (kind_column < columns.size() && columns[kind_column] != "kind") ++kind_column;
-    std::vector<Entry> out;
+    std::vector<CorpusEntry> out;
     while (std::getline(manifest, line)) {
         if (line.empty()) continue;
         const std::vector<std::string> fields = fields_of(line);
@@ -38,4 +38,4 @@ std::vector<Entry> entries() {
     return out;
 }
 
-}  // namespace corpus_manifest
+}  // namespace testkit

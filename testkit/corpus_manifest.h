@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-namespace corpus_manifest {
+namespace testkit {
 
-struct Entry {
-    std::string path;  // relative to test_env::corpus_dir()
+struct CorpusEntry {
+    std::string path;  // relative to corpus_dir()
     std::string kind;  // "valid", "corrupt", "truncated", ...
 };
 
 // The files the manifest lists, in its order; none when it is missing.
-std::vector<Entry> entries();
+std::vector<CorpusEntry> corpus_entries();
 
-}  // namespace corpus_manifest
+}  // namespace testkit

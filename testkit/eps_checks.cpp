@@ -7,36 +7,36 @@
 
 #include "testkit/eps_layout.h"
 
-namespace robust {
+namespace testkit {
 
 namespace {
 
-using namespace eps_layout;
+using namespace testkit;
 
 }  // namespace
 
 std::string check_unfinished_file(const std::string& file, bool preview) {
-    const size_t ps = preview ? binary_header_size : 0;
-    if (file.size() < ps + ps_first_line.size()) return "unfinished file too short";
+    const size_t ps = preview ? BINARY_HEADER_SIZE : 0;
+    if (file.size() < ps + PS_FIRST_LINE.size()) return "unfinished file too short";
     for (size_t i = 0; i < ps; ++i)
         if (file[i] != 0) return "unfinished file: binary header room not zero";
-    if (!std::string_view(file).substr(ps).starts_with(ps_first_line))
+    if (!std::string_view(file).substr(ps).starts_with(PS_FIRST_LINE))
         return "unfinished file does not start with the PostScript header";
-    if (!file.ends_with(prolog_last_line)) return "unfinished file holds more than the prolog";
+    if (!file.ends_with(PROLOG_LAST_LINE)) return "unfinished file holds more than the prolog";
     return {};
 }
 
 std::string check_finished_file(const std::string& file, bool preview, uint32_t width, uint32_t height) {
     if (preview) {
-        if (file.size() < binary_header_size) return "file shorter than its binary header";
+        if (file.size() < BINARY_HEADER_SIZE) return "file shorter than its binary header";
         if (!has_binary_header(file)) return "binary header signature";
     }
     const auto sections = split_sections(file, preview);
     if (!sections) return "binary header fields do not add up";
-    if (preview && !sections->tiff.starts_with(tiff_header)) return "TIFF section does not start with its header";
+    if (preview && !sections->tiff.starts_with(TIFF_HEADER)) return "TIFF section does not start with its header";
     const std::string_view ps = sections->postscript;
-    if (!ps.starts_with(ps_first_line)) return "PostScript header missing";
-    if (!ps.ends_with(ps_ending)) return "PostScript does not end with showpage";
+    if (!ps.starts_with(PS_FIRST_LINE)) return "PostScript header missing";
+    if (!ps.ends_with(PS_ENDING)) return "PostScript does not end with showpage";
     const auto parts = split_postscript(ps);
     const uint64_t row_size = 2ull * width + 2;
     if (!parts || parts->rows.size() != height * row_size) return "body is not height rows of width samples";
@@ -72,4 +72,4 @@ std::string check_messages(const std::string& text, const std::string& name) {
     return {};
 }
 
-}  // namespace robust
+}  // namespace testkit

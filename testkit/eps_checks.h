@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace robust {
+namespace testkit {
 
 // A file whose image stopped before its body: only what the writer put
 // there, the room for the binary header (all zero) and the prolog.
@@ -20,4 +20,4 @@ std::string check_finished_file(const std::string& file, bool preview, uint32_t 
 // Every console line is one the writer documents for the file name.
 std::string check_messages(const std::string& text, const std::string& name);
 
-}  // namespace robust
+}  // namespace testkit

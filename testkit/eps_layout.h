@@ -12,18 +12,18 @@
 #include <string_view>
 #include <vector>
 
-namespace eps_layout {
+namespace testkit {
 
-inline constexpr size_t binary_header_size = 30;
-inline constexpr std::string_view eps_signature = "\xC5\xD0\xD3\xC6";
+inline constexpr size_t BINARY_HEADER_SIZE = 30;
+inline constexpr std::string_view EPS_SIGNATURE = "\xC5\xD0\xD3\xC6";
 // The first line of the PostScript, the last line of its prolog (the rows
 // of hex samples follow it) and what follows the rows.
-inline constexpr std::string_view ps_first_line = "%!PS-Adobe-2.0 EPSF-1.2\r\n";
-inline constexpr std::string_view prolog_last_line = "dopic\r\n";
-inline constexpr std::string_view ps_ending = "\r\n%%Trailer\r\n\r\nshowpage\r\n";
+inline constexpr std::string_view PS_FIRST_LINE = "%!PS-Adobe-2.0 EPSF-1.2\r\n";
+inline constexpr std::string_view PROLOG_LAST_LINE = "dopic\r\n";
+inline constexpr std::string_view PS_ENDING = "\r\n%%Trailer\r\n\r\nshowpage\r\n";
 // The TIFF header (II, 42, first directory at 8) and that directory's
 // entry count, 7.
-inline constexpr std::string_view tiff_header{"II*\0\x08\0\0\0\x07\0", 10};
+inline constexpr std::string_view TIFF_HEADER{"II*\0\x08\0\0\0\x07\0", 10};
 
 // Little-endian fields; the bytes must be there.
 uint16_t le16(std::string_view bytes, size_t at);
@@ -60,10 +60,10 @@ std::optional<Sections> split_sections(std::string_view file, bool preview);
 struct PostScriptParts {
     std::string_view prolog;  // the header comments and prolog, up to and with "dopic"
     std::string_view rows;    // the hex samples, CR LF after each row
-    std::string_view ending;  // ps_ending
+    std::string_view ending;  // PS_ENDING
 };
 
-// The PostScript cut after its first "dopic" line and before ps_ending;
+// The PostScript cut after its first "dopic" line and before PS_ENDING;
 // nothing when either is missing.
 std::optional<PostScriptParts> split_postscript(std::string_view ps);
 
@@ -82,4 +82,4 @@ struct TiffDirectory {
 // section is not one or the directory runs past its end.
 std::optional<TiffDirectory> read_tiff_directory(std::string_view tiff);
 
-}  // namespace eps_layout
+}  // namespace testkit

@@ -2,7 +2,7 @@
 // Drawing files with Ghostscript into an image the tests can compare.
 #include "testkit/ghostscript.h"
 
-namespace gif_test {
+namespace testkit {
 
 GhostscriptDrawing draw_with_ghostscript(const std::string& dir, const std::string& file,
                                          const std::string& device, const std::vector<std::string>& options) {
@@ -12,9 +12,9 @@ GhostscriptDrawing draw_with_ghostscript(const std::string& dir, const std::stri
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(file);
     GhostscriptDrawing drawing;
-    drawing.run = test_env::run_process("gs", args, dir);
+    drawing.run = run_process("gs", args, dir);
     drawing.drawn = drawing.run.exit_status == 0 && read_pnm_file(dir + "/" + output, drawing.image);
     return drawing;
 }
 
-}  // namespace gif_test
+}  // namespace testkit

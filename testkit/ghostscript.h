@@ -8,10 +8,10 @@
 #include "testkit/pnm.h"
 #include "testkit/test_env.h"
 
-namespace gif_test {
+namespace testkit {
 
 struct GhostscriptDrawing {
-    test_env::RunResult run;  // the gs process
+    RunResult run;  // the gs process
     bool drawn = false;       // it ended well and wrote one PNM image
     RgbImage image;
 };
@@ -22,4 +22,4 @@ struct GhostscriptDrawing {
 GhostscriptDrawing draw_with_ghostscript(const std::string& dir, const std::string& file,
                                          const std::string& device, const std::vector<std::string>& options);
 
-}  // namespace gif_test
+}  // namespace testkit

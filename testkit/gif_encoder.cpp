@@ -4,16 +4,16 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
-namespace gif_test {
+#include "testkit/work_files.h"
+
+namespace testkit {
 
 namespace {
 
-constexpr unsigned kMaxCodes = 4096;  // 12-bit LZW codes
-constexpr unsigned kMaxCodeWidth = 12;  // bits
+constexpr unsigned MAX_CODES = 4096;  // 12-bit LZW codes
+constexpr unsigned MAX_CODE_WIDTH = 12;  // bits
 
 void put16(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v & 0xFF));
@@ -97,7 +97,7 @@ std::vector<Code> lzw_codes(const std::vector<uint8_t>& indices, int min_code_si
 
     // Encoder table: (prefix code, next index) -> code; 0 means absent, since
     // no real entry is below clear + 2. 'used' makes resets cheap.
-    std::vector<uint16_t> table(static_cast<size_t>(kMaxCodes) << mcs, 0);
+    std::vector<uint16_t> table(static_cast<size_t>(MAX_CODES) << mcs, 0);
     std::vector<size_t> used;
     unsigned enc_next = 0;
     int since_clear = 0;
@@ -116,10 +116,10 @@ std::vector<Code> lzw_codes(const std::vector<uint8_t>& indices, int min_code_si
     };
     auto emit_data = [&](unsigned value) {
         emit(value);
-        if (!dec_first && dec_next < kMaxCodes) {
+        if (!dec_first && dec_next < MAX_CODES) {
             ++dec_next;
             // Once the next free code needs another bit, the decoder reads wider codes.
-            if (dec_next == (1u << dec_width) && dec_width < kMaxCodeWidth) ++dec_width;
+            if (dec_next == (1u << dec_width) && dec_width < MAX_CODE_WIDTH) ++dec_width;
         }
         dec_first = false;
         ++since_clear;
@@ -137,11 +137,11 @@ std::vector<Code> lzw_codes(const std::vector<uint8_t>& indices, int min_code_si
                 continue;
             }
             emit_data(prefix);
-            if (enc_next < kMaxCodes) {
+            if (enc_next < MAX_CODES) {
                 table[key] = static_cast<uint16_t>(enc_next++);
                 used.push_back(key);
             }
-            const bool full = enc_next == kMaxCodes && !opt.deferred_clear;
+            const bool full = enc_next == MAX_CODES && !opt.deferred_clear;
             const bool periodic = opt.clear_every > 0 && since_clear >= opt.clear_every;
             if (full || periodic) {
                 emit(clear);
@@ -192,12 +192,12 @@ std::vector<uint8_t> sub_blocks(const std::vector<uint8_t>& data, size_t chunk) 
 }
 
 std::vector<uint32_t> interlaced_row_order(uint32_t height) {
-    static constexpr uint32_t kStart[4] = {0, 4, 2, 1};
-    static constexpr uint32_t kStep[4] = {8, 8, 4, 2};
+    static constexpr uint32_t PASS_START[4] = {0, 4, 2, 1};
+    static constexpr uint32_t PASS_STEP[4] = {8, 8, 4, 2};
     std::vector<uint32_t> order;
     order.reserve(height);
     for (int pass = 0; pass < 4; ++pass)
-        for (uint32_t row = kStart[pass]; row < height; row += kStep[pass]) order.push_back(row);
+        for (uint32_t row = PASS_START[pass]; row < height; row += PASS_STEP[pass]) order.push_back(row);
     return order;
 }
 
@@ -360,21 +360,6 @@ std::vector<Rgb> random_palette(int entries, uint32_t seed) {
     return pal;
 }
 
-void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f) throw std::runtime_error("cannot create " + path);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!f) throw std::runtime_error("cannot write " + path);
-}
-
-std::vector<uint8_t> read_file(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) throw std::runtime_error("cannot open " + path);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (f.bad()) throw std::runtime_error("cannot read " + path);
-    return bytes;
-}
-
 Frame make_frame(uint16_t width, uint16_t height, std::vector<uint8_t> pixels,
                  std::vector<Rgb> local_palette, bool interlaced) {
     Frame f;
@@ -403,4 +388,4 @@ std::vector<uint8_t> concat(std::initializer_list<std::vector<uint8_t>> parts) {
     return out;
 }
 
-}  // namespace gif_test
+}  // namespace testkit

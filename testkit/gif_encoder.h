@@ -14,7 +14,7 @@
 
 #include "testkit/colour.h"
 
-namespace gif_test {
+namespace testkit {
 
 struct LzwOptions {
     // 0: max(2, bits needed for the largest index). Otherwise used as given
@@ -137,7 +137,4 @@ std::vector<uint8_t> random_pixels(uint32_t width, uint32_t height, int colors, 
 std::vector<Rgb> grey_ramp_palette(int entries);  // evenly spaced greys 0..255
 std::vector<Rgb> random_palette(int entries, uint32_t seed);
 
-void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
-std::vector<uint8_t> read_file(const std::string& path);
-
-}  // namespace gif_test
+}  // namespace testkit

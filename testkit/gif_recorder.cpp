@@ -4,9 +4,9 @@
 #include "testkit/gif_recorder.h"
 
 #include "testkit/gif_encoder.h"
-#include "testkit/test_env.h"
+#include "testkit/work_files.h"
 
-namespace gif_test {
+namespace testkit {
 
 namespace {
 
@@ -115,7 +115,7 @@ void record_error(const char* message) {
     if (run.errors != 0) note("on_error called twice");
     ++run.errors;
     mix_call('X');
-    if (message == nullptr || data_error_message != message) note("unexpected on_error text");
+    if (message == nullptr || DATA_ERROR_MESSAGE != message) note("unexpected on_error text");
     if (!keep_log) return;
     GifEvent event = event_of(GifEventKind::error);
     event.message = message != nullptr ? message : "(null)";
@@ -172,7 +172,7 @@ DecodeRun decode_file(const std::string& path) { return decode(path, true); }
 DecodeRun check_decode(const std::string& path) { return decode(path, false); }
 
 DecodeRun decode_bytes(const std::vector<uint8_t>& bytes) {
-    test_env::TempDir dir;
+    TempDir dir;
     const std::string path = dir.file("input.gif");
     write_file(path, bytes);
     return decode_file(path);
@@ -247,4 +247,4 @@ size_t DecodeRun::count(GifEventKind kind) const {
     return 0;
 }
 
-}  // namespace gif_test
+}  // namespace testkit

@@ -5,7 +5,7 @@
 // into a digest; decode_file() and decode_bytes() also log each call, in
 // order, with copies of what the handler could see at that moment.
 //
-//   auto run = gif_test::decode_bytes(bytes);
+//   auto run = testkit::decode_bytes(bytes);
 //   EXPECT_EQ(run.problem, "");
 //   EXPECT_EQ(run.result, GIF_OK);
 //   EXPECT_EQ(run.trace(), "P4 S L L E");
@@ -28,10 +28,10 @@
 #include "gif/gif.h"
 #include "testkit/colour.h"
 
-namespace gif_test {
+namespace testkit {
 
 // The only text on_error may pass.
-inline constexpr std::string_view data_error_message = "Error reading data";
+inline constexpr std::string_view DATA_ERROR_MESSAGE = "Error reading data";
 
 enum class GifEventKind { palette, image_start, line, image_end, error };
 
@@ -97,4 +97,4 @@ DecodeRun decode_bytes(const std::vector<uint8_t>& bytes);
 // The file decoded with every call checked, counted and digested, no log kept.
 DecodeRun check_decode(const std::string& path);
 
-}  // namespace gif_test
+}  // namespace testkit

@@ -4,9 +4,9 @@
 
 #include <cctype>
 
-#include "testkit/test_env.h"
+#include "testkit/work_files.h"
 
-namespace gif_test {
+namespace testkit {
 
 bool parse_pnm_stream(const std::string& data, std::vector<RgbImage>& images) {
     size_t at = 0;
@@ -63,9 +63,9 @@ bool parse_pnm_stream(const std::string& data, std::vector<RgbImage>& images) {
 
 bool read_pnm_file(const std::string& path, RgbImage& image) {
     std::vector<RgbImage> images;
-    if (!parse_pnm_stream(test_env::read_text(path), images) || images.size() != 1) return false;
+    if (!parse_pnm_stream(read_file(path), images) || images.size() != 1) return false;
     image = std::move(images[0]);
     return true;
 }
 
-}  // namespace gif_test
+}  // namespace testkit

@@ -10,7 +10,7 @@
 
 #include "testkit/colour.h"
 
-namespace gif_test {
+namespace testkit {
 
 struct RgbImage {
     uint32_t width = 0, height = 0;
@@ -24,4 +24,4 @@ bool parse_pnm_stream(const std::string& data, std::vector<RgbImage>& images);
 // Reads a file holding exactly one such image; false if it does not.
 bool read_pnm_file(const std::string& path, RgbImage& image);
 
-}  // namespace gif_test
+}  // namespace testkit

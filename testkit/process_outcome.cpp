@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-namespace robust {
+namespace testkit {
 
 namespace {
 
@@ -105,4 +105,4 @@ RunOutcome classify_run(const std::string& output, int exit_status, int signal, 
     return out;
 }
 
-}  // namespace robust
+}  // namespace testkit

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace robust {
+namespace testkit {
 
 enum class RunEnding {
     converted,       // closing text, status 0
@@ -50,4 +50,4 @@ ProgramText program_text_from(const std::string& no_arguments, const std::string
 // Reads a finished run. signal is the signal that killed it, or 0.
 RunOutcome classify_run(const std::string& output, int exit_status, int signal, const ProgramText& program);
 
-}  // namespace robust
+}  // namespace testkit

@@ -3,12 +3,17 @@
 #include "testkit/program_text.h"
 
 #include "testkit/test_env.h"
+#include "testkit/work_files.h"
 
-const robust::ProgramText& tamsel_program_text() {
-    static const robust::ProgramText text = [] {
-        test_env::TempDir dir;
-        return robust::program_text_from(test_env::run_tamsel({}, dir.path()).output,
-                                         test_env::run_tamsel({"no-such-file"}, dir.path()).output);
+namespace testkit {
+
+const ProgramText& tamsel_program_text() {
+    static const ProgramText text = [] {
+        TempDir dir;
+        return program_text_from(run_tamsel({}, dir.path()).output,
+                                 run_tamsel({"no-such-file"}, dir.path()).output);
     }();
     return text;
 }
+
+}  // namespace testkit

@@ -5,4 +5,8 @@
 
 #include "testkit/process_outcome.h"
 
-const robust::ProgramText& tamsel_program_text();
+namespace testkit {
+
+const ProgramText& tamsel_program_text();
+
+}  // namespace testkit

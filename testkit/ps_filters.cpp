@@ -3,7 +3,7 @@
 // third edition, section 3.13.3.
 #include "testkit/ps_filters.h"
 
-namespace ps_filters {
+namespace testkit {
 
 namespace {
 
@@ -69,17 +69,17 @@ Decoded lzw_decode(const std::vector<uint8_t>& data) {
 }
 
 Decoded lzw_decode(const std::vector<uint8_t>& data, LzwStats& stats) {
-    constexpr uint32_t clear = 256, eod = 257, first = 258, table_size = 4096;
+    constexpr uint32_t CLEAR = 256, EOD = 257, FIRST = 258, TABLE_SIZE = 4096;
     Decoded out;
     // Entry c is the string of prefix[c] followed by last[c]; 0..255 are
     // the single bytes.
-    std::vector<uint32_t> prefix(table_size), length(table_size);
-    std::vector<uint8_t> last(table_size), first_byte(table_size);
+    std::vector<uint32_t> prefix(TABLE_SIZE), length(TABLE_SIZE);
+    std::vector<uint8_t> last(TABLE_SIZE), first_byte(TABLE_SIZE);
     for (uint32_t c = 0; c < 256; ++c) {
         last[c] = first_byte[c] = static_cast<uint8_t>(c);
         length[c] = 1;
     }
-    uint32_t next = first;
+    uint32_t next = FIRST;
     bool have_previous = false;
     uint32_t previous = 0;
     size_t bit = 0;
@@ -104,15 +104,15 @@ Decoded lzw_decode(const std::vector<uint8_t>& data, LzwStats& stats) {
         for (uint32_t b = 0; b < width; ++b, ++bit)
             code = code << 1 | ((data[bit / 8] >> (7 - bit % 8)) & 1u);
         ++stats.codes;
-        if (stats.codes == 1) stats.starts_with_clear = code == clear;
+        if (stats.codes == 1) stats.starts_with_clear = code == CLEAR;
 
-        if (code == clear) {
+        if (code == CLEAR) {
             ++stats.clears;
-            next = first;
+            next = FIRST;
             have_previous = false;
             continue;
         }
-        if (code == eod) {
+        if (code == EOD) {
             stats.last_next = next;
             break;
         }
@@ -123,7 +123,7 @@ Decoded lzw_decode(const std::vector<uint8_t>& data, LzwStats& stats) {
             }
             append(code);
         } else {
-            if (next >= table_size) {
+            if (next >= TABLE_SIZE) {
                 out.error = "a code after entry 4095 that is neither Clear nor EOD";
                 return out;
             }
@@ -150,4 +150,4 @@ Decoded lzw_decode(const std::vector<uint8_t>& data, LzwStats& stats) {
     return out;
 }
 
-}  // namespace ps_filters
+}  // namespace testkit

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ps_filters {
+namespace testkit {
 
 struct Decoded {
     std::vector<uint8_t> bytes;
@@ -41,4 +41,4 @@ struct LzwStats {
 };
 Decoded lzw_decode(const std::vector<uint8_t>& data, LzwStats& stats);
 
-}  // namespace ps_filters
+}  // namespace testkit

@@ -11,27 +11,12 @@
 
 #include "testkit/work_files.h"
 
-namespace robust {
-
-namespace {
-
-std::string capture_dir;
-std::string capture_path;
-
-void remove_capture_file() {
-    ::unlink(capture_path.c_str());
-    ::rmdir(capture_dir.c_str());
-}
-
-}  // namespace
+namespace testkit {
 
 const std::string& console_capture_path() {
-    if (capture_path.empty()) {
-        capture_dir = make_work_dir();
-        capture_path = capture_dir + "/console.txt";
-        std::atexit(remove_capture_file);
-    }
-    return capture_path;
+    static const TempDir dir;
+    static const std::string path = dir.file("console.txt");
+    return path;
 }
 
 StdoutCapture::StdoutCapture(std::string path) : path_(std::move(path)) {
@@ -47,7 +32,7 @@ StdoutCapture::~StdoutCapture() { restore(); }
 
 std::string StdoutCapture::finish() {
     restore();
-    return read_bytes(path_);
+    return read_file(path_);
 }
 
 void StdoutCapture::restore() {
@@ -58,4 +43,4 @@ void StdoutCapture::restore() {
     saved_ = -1;
 }
 
-}  // namespace robust
+}  // namespace testkit

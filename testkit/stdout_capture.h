@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace robust {
+namespace testkit {
 
 // A file for captured console text, in a private directory that goes away
 // when the process ends.
@@ -28,4 +28,4 @@ private:
     int saved_ = -1;
 };
 
-}  // namespace robust
+}  // namespace testkit

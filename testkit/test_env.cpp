@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Paths, outside tools, scratch directories and child processes for the tests.
+// Paths, outside tools and child processes for the tests.
 #include "testkit/test_env.h"
 
 #include <fcntl.h>
@@ -12,10 +12,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+#include <stdexcept>
 
-namespace test_env {
+namespace testkit {
 
 std::string binary_path() { return TAMSEL_BINARY; }
 std::string source_dir() { return TAMSEL_SOURCE_DIR; }
@@ -56,17 +56,6 @@ std::string debian_package_of(const std::string& tool) {
 }
 
 bool corpus_available() { return std::filesystem::is_regular_file(corpus_dir() + "/MANIFEST.tsv"); }
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tamsel-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
 
 namespace {
 
@@ -140,24 +129,10 @@ RunResult run_shell(const std::string& command, const std::string& cwd, int time
     return run_process("/bin/sh", {"-c", command}, cwd, timeout_seconds);
 }
 
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_text(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
-
 size_t open_descriptor_count() {
     size_t count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
     return count;
 }
 
-}  // namespace test_env
+}  // namespace testkit

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Helpers shared by the test programs: where things are, outside tools,
-// temporary directories and running the tamsel binary as a process. The
-// REQUIRE_ macros are for GoogleTest programs, which include gtest first.
+// Helpers shared by the test programs: where things are, outside tools and
+// running the tamsel binary as a process. The REQUIRE_ macros are for
+// GoogleTest programs, which include gtest first.
 #pragma once
 
 #include <string>
 #include <vector>
 
-namespace test_env {
+namespace testkit {
 
 std::string binary_path();   // the tamsel executable under test
 std::string source_dir();    // the project's root
@@ -19,20 +19,6 @@ bool tool_available(const std::string& name);  // on PATH
 // The Debian package that installs an outside tool (debian-packages.txt lists them).
 std::string debian_package_of(const std::string& tool);
 bool corpus_available();
-
-// A fresh directory, removed with its contents when the object goes away.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 struct RunResult {
     int exit_status = -1;  // exit status, or -1 if killed by a signal
@@ -54,22 +40,18 @@ RunResult run_tamsel(const std::vector<std::string>& args, const std::string& cw
 RunResult run_shell(const std::string& command, const std::string& cwd = ".",
                     int timeout_seconds = 120);
 
-std::string read_text(const std::string& path);
-void write_text(const std::string& path, const std::string& text);
-bool file_exists(const std::string& path);
-
 // The files this process has open, for checks that nothing is left open.
 size_t open_descriptor_count();
 
-}  // namespace test_env
+}  // namespace testkit
 
 // Skips the test when an outside tool is missing; under CI=true, fails instead.
 #define REQUIRE_TOOL(name)                                                              \
     do {                                                                                \
-        if (!::test_env::tool_available(name)) {                                        \
-            if (::test_env::running_in_ci()) FAIL() << "required tool missing: " << name; \
+        if (!::testkit::tool_available(name)) {                                        \
+            if (::testkit::running_in_ci()) FAIL() << "required tool missing: " << name; \
             GTEST_SKIP() << "skipped: " << name << " is not installed (Debian package "  \
-                         << ::test_env::debian_package_of(name) << ")";                 \
+                         << ::testkit::debian_package_of(name) << ")";                 \
         }                                                                               \
     } while (0)
 
@@ -77,9 +59,9 @@ size_t open_descriptor_count();
 // that lives beside the project, not in it. Under CI=true, fails instead.
 #define REQUIRE_CORPUS()                                                                  \
     do {                                                                                  \
-        if (!::test_env::corpus_available()) {                                            \
-            if (::test_env::running_in_ci())                                              \
-                FAIL() << "required GIF corpus missing at " << ::test_env::corpus_dir();  \
-            GTEST_SKIP() << "skipped: no GIF corpus at " << ::test_env::corpus_dir();     \
+        if (!::testkit::corpus_available()) {                                            \
+            if (::testkit::running_in_ci())                                              \
+                FAIL() << "required GIF corpus missing at " << ::testkit::corpus_dir();  \
+            GTEST_SKIP() << "skipped: no GIF corpus at " << ::testkit::corpus_dir();     \
         }                                                                                 \
     } while (0)

@@ -8,9 +8,9 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "testkit/test_env.h"
+#include "testkit/work_files.h"
 
-namespace tiff_preview {
+namespace testkit {
 
 bool libtiff_available() { return true; }
 
@@ -27,7 +27,7 @@ void record_message(const char* module, const char* format, va_list args) {
 }  // namespace
 
 Preview read_preview(std::string_view tiff, const std::string& path) {
-    test_env::write_text(path, std::string(tiff));
+    write_file(path, std::string(tiff));
     Preview p;
     messages_sink = &p.messages;
     const TIFFErrorHandler old_error = TIFFSetErrorHandler(record_message);
@@ -58,16 +58,16 @@ Preview read_preview(std::string_view tiff, const std::string& path) {
     return p;
 }
 
-}  // namespace tiff_preview
+}  // namespace testkit
 
 #else
 
-namespace tiff_preview {
+namespace testkit {
 
 bool libtiff_available() { return false; }
 
 Preview read_preview(std::string_view, const std::string&) { return {}; }
 
-}  // namespace tiff_preview
+}  // namespace testkit
 
 #endif

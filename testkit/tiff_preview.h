@@ -10,11 +10,11 @@
 
 #include "testkit/test_env.h"
 
-namespace tiff_preview {
+namespace testkit {
 
 // TIFF 6.0 field values the preview must carry.
-inline constexpr uint16_t photometric_min_is_black = 1;
-inline constexpr uint16_t compression_packbits = 32773;
+inline constexpr uint16_t TIFF_MIN_IS_BLACK = 1;
+inline constexpr uint16_t TIFF_PACKBITS = 32773;
 
 // Whether this build has libtiff (Debian package libtiff-dev); without it
 // read_preview opens nothing.
@@ -36,13 +36,13 @@ struct Preview {
 // Writes the section to path and reads every row through libtiff.
 Preview read_preview(std::string_view tiff, const std::string& path);
 
-}  // namespace tiff_preview
+}  // namespace testkit
 
 // Skips the test when the build has no libtiff; under CI=true, fails instead.
 #define REQUIRE_LIBTIFF()                                                                        \
     do {                                                                                         \
-        if (!::tiff_preview::libtiff_available()) {                                              \
-            if (::test_env::running_in_ci()) FAIL() << "required libtiff missing (libtiff-dev)"; \
+        if (!::testkit::libtiff_available()) {                                              \
+            if (::testkit::running_in_ci()) FAIL() << "required libtiff missing (libtiff-dev)"; \
             GTEST_SKIP() << "skipped: built without libtiff (Debian package libtiff-dev)";        \
         }                                                                                        \
     } while (0)

@@ -1,22 +1,17 @@
 // SPDX-License-Identifier: MIT
-// Whole-file reads and writes, and private scratch directories.
+// Whole-file reads and writes, and private scratch folders.
 #include "testkit/work_files.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
 
-namespace robust {
+namespace testkit {
 
-bool write_bytes(const std::string& path, const uint8_t* data, size_t size) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
-
-std::string read_bytes(const std::string& path) {
+std::string read_file(const std::string& path) {
     std::string text;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) return text;
@@ -27,22 +22,36 @@ std::string read_bytes(const std::string& path) {
     return text;
 }
 
-std::string make_work_dir() {
+void write_file(const std::string& path, const uint8_t* data, size_t size) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) throw std::runtime_error("cannot create " + path);
+    const bool written = std::fwrite(data, 1, size, f) == size;
+    if (std::fclose(f) != 0 || !written) throw std::runtime_error("cannot write " + path);
+}
+
+void write_file(const std::string& path, std::string_view bytes) {
+    write_file(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+    write_file(path, bytes.data(), bytes.size());
+}
+
+bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
+
+TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");
-    std::string root = base != nullptr && *base != '\0' ? base
-                       : access("/dev/shm", W_OK) == 0 ? "/dev/shm"
-                                                       : "/tmp";
-    std::string pattern = root + "/tamsel-robust-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
-        std::abort();
-    }
-    return pattern;
+    const std::string root = base != nullptr && *base != '\0' ? base
+                             : ::access("/dev/shm", W_OK) == 0 ? "/dev/shm"
+                                                               : "/tmp";
+    std::string pattern = root + "/tamsel-test-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder under " + root);
+    path_ = pattern;
 }
 
-void remove_work_dir(const std::string& dir, const std::vector<std::string>& files) {
-    for (const auto& f : files) ::unlink((dir + "/" + f).c_str());
-    ::rmdir(dir.c_str());
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
 }
 
-}  // namespace robust
+}  // namespace testkit

@@ -1,23 +1,42 @@
 // SPDX-License-Identifier: MIT
-// Files for in-process runs: writing inputs, reading outputs back, and
-// private scratch directories.
+// Whole files read and written, and private scratch folders: the one home
+// of both for the tests, the fuzz harnesses, the benchmarks and the case
+// generators.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-namespace robust {
+namespace testkit {
 
-bool write_bytes(const std::string& path, const uint8_t* data, size_t size);
 // The whole file; empty when it cannot be opened.
-std::string read_bytes(const std::string& path);
+std::string read_file(const std::string& path);
 
-// A private directory for one process: under TMPDIR, else /dev/shm (no disk
-// traffic while fuzzing), else /tmp. Removed by remove_work_dir().
-std::string make_work_dir();
-// Removes the named files in dir, then dir itself.
-void remove_work_dir(const std::string& dir, const std::vector<std::string>& files);
+// The whole file written; throws std::runtime_error when it cannot be.
+void write_file(const std::string& path, std::string_view bytes);
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
+void write_file(const std::string& path, const uint8_t* data, size_t size);
 
-}  // namespace robust
+bool file_exists(const std::string& path);
+
+// A fresh private folder, removed with its contents when the object goes
+// away. It lies under TMPDIR, else /dev/shm, else /tmp: the many small
+// files of a sweep or a fuzzing run stay off the disk where the system
+// allows.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace testkit

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 #include <random>
 #include <string>
@@ -15,8 +16,10 @@
 
 #include "eps/ascii85.h"
 #include "eps/lzw_encoder.h"
+#include "testkit/hex.h"
 #include "testkit/ps_filters.h"
 #include "testkit/test_env.h"
+#include "testkit/work_files.h"
 
 namespace {
 
@@ -82,8 +85,8 @@ TEST(LzwEncoder, ShortStreamsBitForBit) {
     // Nothing: Clear and EOD, 100000000 100000001.
     EXPECT_EQ(lzw_stream({}, 1), (Bytes{0x80, 0x40, 0x40}));
     // "AAA": Clear, 'A', 258 ("AA", made by the code before it), EOD.
-    ps_filters::LzwStats stats;
-    const auto decoded = ps_filters::lzw_decode(lzw_stream({0x41, 0x41, 0x41}, 1), stats);
+    testkit::LzwStats stats;
+    const auto decoded = testkit::lzw_decode(lzw_stream({0x41, 0x41, 0x41}, 1), stats);
     EXPECT_EQ(decoded.error, "");
     EXPECT_EQ(decoded.bytes, (Bytes{0x41, 0x41, 0x41}));
     EXPECT_EQ(stats.codes, 4u);
@@ -117,8 +120,8 @@ TEST(LzwEncoder, RoundTripsInAnyCuttingOfTheInput) {
         const Bytes whole = lzw_stream(c.input, c.input.size());
         for (size_t chunk : {size_t{1}, size_t{3}, size_t{4096}})
             EXPECT_EQ(lzw_stream(c.input, chunk), whole) << "in chunks of " << chunk;
-        ps_filters::LzwStats stats;
-        const auto decoded = ps_filters::lzw_decode(whole, stats);
+        testkit::LzwStats stats;
+        const auto decoded = testkit::lzw_decode(whole, stats);
         ASSERT_EQ(decoded.error, "");
         EXPECT_TRUE(decoded.bytes == c.input);
         EXPECT_EQ(decoded.used, whole.size()) << "bytes after the EOD code";
@@ -151,8 +154,8 @@ std::vector<Bytes> parts_ending_at_table_ends(uint32_t seed, size_t around = 0) 
     std::vector<Bytes> parts;
     for (size_t n = 0; n <= input.size(); ++n) {
         const Bytes part(input.begin(), input.begin() + static_cast<ptrdiff_t>(n));
-        ps_filters::LzwStats stats;
-        const auto decoded = ps_filters::lzw_decode(lzw_stream(part, part.size() + 1), stats);
+        testkit::LzwStats stats;
+        const auto decoded = testkit::lzw_decode(lzw_stream(part, part.size() + 1), stats);
         EXPECT_EQ(decoded.error, "") << n << " bytes";
         EXPECT_TRUE(decoded.bytes == part) << n << " bytes";
         const auto it = std::find(wanted.begin(), wanted.end(), TableState{stats.clears, stats.last_next});
@@ -208,7 +211,7 @@ TEST(Ascii85Encoder, RoundTripsInShortLines) {
         const Bytes in = noise(n, static_cast<uint32_t>(n));
         const std::string text = ascii85_text(in, 1000);
         EXPECT_EQ(ascii85_text(in, 1), text);
-        const auto decoded = ps_filters::ascii85_decode(text);
+        const auto decoded = testkit::ascii85_decode(text);
         ASSERT_EQ(decoded.error, "");
         EXPECT_TRUE(decoded.bytes == in);
         EXPECT_EQ(decoded.used, text.size() - 2);
@@ -248,20 +251,21 @@ TEST(CompactEncodersWithGhostscript, DecodesStreamsEndingAtEveryWidthChange) {
         "  text flushfile out (\\n) writestring\n"
         "} def\n";
     std::string expected;
-    static const char hex[] = "0123456789abcdef";
     for (const Bytes& part : parts) {
         program += "decode\n" + ascii85_text(lzw_stream(part, 5000), 5000);
-        for (uint8_t b : part) expected += {hex[b >> 4], hex[b & 15]};
-        expected += '\n';
+        expected += testkit::hex_digits(part) + '\n';
     }
     program += "quit\n";
-    test_env::TempDir dir;
-    test_env::write_text(dir.file("streams.ps"), program);
-    const auto run = test_env::run_process("gs", {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=nullpage",
+    testkit::TempDir dir;
+    testkit::write_file(dir.file("streams.ps"), program);
+    const auto run = testkit::run_process("gs", {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=nullpage",
                                                   "streams.ps"}, dir.path());
     EXPECT_EQ(run.exit_status, 0) << run.errors;
     EXPECT_EQ(run.errors, "");
-    EXPECT_TRUE(run.output == expected) << "Ghostscript decoded other bytes: " << run.output.substr(0, 300);
+    std::string decoded = run.output;  // writehexstring writes lower-case digits
+    std::transform(decoded.begin(), decoded.end(), decoded.begin(),
+                   [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    EXPECT_TRUE(decoded == expected) << "Ghostscript decoded other bytes: " << run.output.substr(0, 300);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 
 namespace {
 
-std::string crashers_dir() { return test_env::source_dir() + "/tests/crashers"; }
+std::string crashers_dir() { return testkit::source_dir() + "/tests/crashers"; }
 
 // Table rows of README.md: | `file` | RESULT | note |
 std::map<std::string, std::string> listed_crashers() {
@@ -73,21 +73,20 @@ TEST(Crashers, EveryFileHasANoteAndEveryNoteAFile) {
 TEST(Crashers, EachEndsInItsDocumentedOutcome) {
     const auto listed = listed_crashers();
     if (listed.empty()) GTEST_SKIP() << "no crashers recorded in " << crashers_dir() << "/README.md";
-    const std::string work = robust::make_work_dir();
-    const std::string output = work + "/CRASHER.EPS";
+    const testkit::TempDir work;
+    const std::string output = work.file("CRASHER.EPS");
     for (const auto& [name, expected] : listed) {
         SCOPED_TRACE(name);
         const std::string input = crashers_dir() + "/" + name;
-        const gif_test::DecodeRun decoded = gif_test::check_decode(input);
+        const testkit::DecodeRun decoded = testkit::check_decode(input);
         EXPECT_EQ(decoded.problem, "");
         EXPECT_EQ(result_name(decoded.result), expected);
         for (const bool preview : {true, false}) {
-            const robust::ConversionOutcome converted = robust::check_conversion(input, output, preview);
+            const testkit::ConversionOutcome converted = testkit::check_conversion(input, output, preview);
             EXPECT_EQ(converted.problem, "") << (preview ? "preview on" : "preview off");
             EXPECT_EQ(converted.result, decoded.result);
         }
     }
-    robust::remove_work_dir(work, {"CRASHER.EPS"});
 }
 
 }  // namespace

@@ -13,15 +13,16 @@
 #include "testkit/eps_layout.h"
 #include "testkit/gif_encoder.h"
 #include "testkit/test_env.h"
+#include "testkit/work_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using gif_test::Frame;
-using gif_test::Gif;
-using gif_test::write_gif;
+using testkit::Frame;
+using testkit::Gif;
+using testkit::write_gif;
 
-const std::string banner =
+const std::string BANNER =
     "        TAMSEL version 1.1\n" + std::string(78, '_') + "\n" +
     "This program creates an encapsulated PostScript file from a GIF image of up to\n"
     "256 colours. The PostScript file will contain an accurate grey scale halftone\n"
@@ -29,12 +30,12 @@ const std::string banner =
     "lishing package which accepts EPS files (such as Ventura Publisher).\n"
     "\n";
 
-const std::string closing_text =
+const std::string CLOSING_TEXT =
     "\n"
     "GIF and `Graphics Interchange Format' are trademarks of CompuServe, an\n"
     "H&R Block Company: your taxes prepared in full colour while you wait.\n";
 
-const std::string fatal_read_error = "\a\a\aFatal error - Error reading data.\n";
+const std::string FATAL_READ_ERROR = "\a\a\aFatal error - Error reading data.\n";
 
 std::string progress(const std::string& name, bool preview, unsigned width, unsigned height) {
     return "Writing " + name + (preview ? " with" : " without") +
@@ -45,11 +46,11 @@ std::string progress(const std::string& name, bool preview, unsigned width, unsi
 // A small valid GIF; its size tells which file a run has read.
 Gif small_gif(uint16_t width, uint16_t height) {
     Gif gif;
-    gif.global_palette = gif_test::grey_ramp_palette(4);
+    gif.global_palette = testkit::grey_ramp_palette(4);
     Frame frame;
     frame.width = width;
     frame.height = height;
-    frame.pixels = gif_test::random_pixels(width, height, 4, width * 31u + height);
+    frame.pixels = testkit::random_pixels(width, height, 4, width * 31u + height);
     gif.frames.push_back(frame);
     return gif;
 }
@@ -58,7 +59,7 @@ void write_small_gif(const std::string& path, uint16_t width = 3, uint16_t heigh
     write_gif(path, small_gif(width, height));
 }
 
-bool has_preview(const std::string& path) { return eps_layout::has_binary_header(test_env::read_text(path)); }
+bool has_preview(const std::string& path) { return testkit::has_binary_header(testkit::read_file(path)); }
 
 // Every file and link under root, as paths relative to it.
 std::set<std::string> files_under(const std::string& root) {
@@ -83,34 +84,34 @@ TEST(DriverOutput, RunsWithoutConversionPrintExactlyWhatTheyShould) {
     // Aspect byte 1: the reader refuses it before any image.
     const std::string bad_format("GIF89a\x01\x00\x01\x00\x00\x00\x01\x3B", 14);
     const std::vector<NoWorkCase> cases = {
-        {"no arguments", {}, std::nullopt, banner + closing_text, 0},
-        {"/P alone", {"/P"}, std::nullopt, banner + closing_text, 0},
-        {"unknown switches alone", {"/X", "/PX", "/"}, std::nullopt, banner + closing_text, 0},
-        {"/C and /P alone", {"/C", "/P"}, std::nullopt, banner + closing_text, 0},
-        {"missing file", {"missing"}, std::nullopt, banner + "Error code 1" + closing_text, 1},
-        {"not a GIF", {"in"}, "PNG is not GIF", banner + "Error code 2" + closing_text, 2},
-        {"empty file", {"in"}, "", banner + "Error code 2" + closing_text, 2},
-        {"bad format", {"in"}, bad_format, banner + "Error code 3" + closing_text, 3},
+        {"no arguments", {}, std::nullopt, BANNER + CLOSING_TEXT, 0},
+        {"/P alone", {"/P"}, std::nullopt, BANNER + CLOSING_TEXT, 0},
+        {"unknown switches alone", {"/X", "/PX", "/"}, std::nullopt, BANNER + CLOSING_TEXT, 0},
+        {"/C and /P alone", {"/C", "/P"}, std::nullopt, BANNER + CLOSING_TEXT, 0},
+        {"missing file", {"missing"}, std::nullopt, BANNER + "Error code 1" + CLOSING_TEXT, 1},
+        {"not a GIF", {"in"}, "PNG is not GIF", BANNER + "Error code 2" + CLOSING_TEXT, 2},
+        {"empty file", {"in"}, "", BANNER + "Error code 2" + CLOSING_TEXT, 2},
+        {"bad format", {"in"}, bad_format, BANNER + "Error code 3" + CLOSING_TEXT, 3},
     };
     for (const NoWorkCase& c : cases) {
         SCOPED_TRACE(c.label);
-        test_env::TempDir dir;
-        if (c.file_content) test_env::write_text(dir.file("in.GIF"), *c.file_content);
-        const auto run = test_env::run_tamsel(c.args, dir.path());
+        testkit::TempDir dir;
+        if (c.file_content) testkit::write_file(dir.file("in.GIF"), *c.file_content);
+        const auto run = testkit::run_tamsel(c.args, dir.path());
         EXPECT_EQ(run.output, c.expected_output);
         EXPECT_EQ(run.exit_status, c.expected_status);
         EXPECT_EQ(run.errors, "");
-        EXPECT_FALSE(test_env::file_exists(dir.file("IN.EPS")));
+        EXPECT_FALSE(testkit::file_exists(dir.file("IN.EPS")));
     }
 }
 
 TEST(DriverOutput, SuccessfulRunExitsZeroAfterTheClosingText) {
-    test_env::TempDir dir;
+    testkit::TempDir dir;
     write_small_gif(dir.file("a.GIF"), 5, 4);
     write_small_gif(dir.file("b.GIF"), 2, 7);
-    const auto run = test_env::run_tamsel({"a", "b"}, dir.path());
-    EXPECT_EQ(run.output, banner + progress("A.EPS", true, 5, 4) + progress("B.EPS", true, 2, 7) +
-                              closing_text);
+    const auto run = testkit::run_tamsel({"a", "b"}, dir.path());
+    EXPECT_EQ(run.output, BANNER + progress("A.EPS", true, 5, 4) + progress("B.EPS", true, 2, 7) +
+                              CLOSING_TEXT);
     EXPECT_EQ(run.exit_status, 0);
 }
 
@@ -168,10 +169,10 @@ std::vector<NameCase> name_cases(const std::string& root) {
 }
 
 TEST(DriverNames, EachArgumentReadsAndWritesTheDerivedNames) {
-    test_env::TempDir probe;
+    testkit::TempDir probe;
     for (const NameCase& c : name_cases(probe.path())) {
         SCOPED_TRACE(c.label);
-        test_env::TempDir dir;
+        testkit::TempDir dir;
         // The absolute-path case names its own scratch root.
         const std::string argument =
             c.argument.rfind(probe.path(), 0) == 0 ? dir.path() + c.argument.substr(probe.path().size())
@@ -188,9 +189,9 @@ TEST(DriverNames, EachArgumentReadsAndWritesTheDerivedNames) {
             expected_files.insert(c.decoy);
         }
 
-        const auto run = test_env::run_tamsel(
+        const auto run = testkit::run_tamsel(
             {argument}, c.run_in.empty() ? dir.path() : dir.file(c.run_in));
-        EXPECT_EQ(run.output, banner + progress(shown, true, 6, 5) + closing_text);
+        EXPECT_EQ(run.output, BANNER + progress(shown, true, 6, 5) + CLOSING_TEXT);
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_EQ(files_under(dir.path()), expected_files);
         EXPECT_TRUE(has_preview(dir.file(c.eps_file)));
@@ -198,11 +199,11 @@ TEST(DriverNames, EachArgumentReadsAndWritesTheDerivedNames) {
 }
 
 TEST(DriverNames, UpperCaseExtensionIsPreferredOverLowerCase) {
-    test_env::TempDir dir;
+    testkit::TempDir dir;
     write_small_gif(dir.file("photo.GIF"), 3, 3);
     write_small_gif(dir.file("photo.gif"), 9, 9);
-    const auto run = test_env::run_tamsel({"photo"}, dir.path());
-    EXPECT_EQ(run.output, banner + progress("PHOTO.EPS", true, 3, 3) + closing_text);
+    const auto run = testkit::run_tamsel({"photo"}, dir.path());
+    EXPECT_EQ(run.output, BANNER + progress("PHOTO.EPS", true, 3, 3) + CLOSING_TEXT);
 }
 
 TEST(DriverNames, NeitherExtensionPresentIsErrorCodeOne) {
@@ -216,10 +217,10 @@ TEST(DriverNames, NeitherExtensionPresentIsErrorCodeOne) {
     };
     for (const MissingCase& c : cases) {
         SCOPED_TRACE(c.argument);
-        test_env::TempDir dir;
+        testkit::TempDir dir;
         for (const auto& name : c.present) write_small_gif(dir.file(name));
-        const auto run = test_env::run_tamsel({c.argument}, dir.path());
-        EXPECT_EQ(run.output, banner + "Error code 1" + closing_text);
+        const auto run = testkit::run_tamsel({c.argument}, dir.path());
+        EXPECT_EQ(run.output, BANNER + "Error code 1" + CLOSING_TEXT);
         EXPECT_EQ(run.exit_status, 1);
         EXPECT_EQ(files_under(dir.path()), std::set<std::string>(c.present.begin(), c.present.end()));
     }
@@ -259,19 +260,19 @@ TEST(DriverSwitches, OnlyWholePAndCSwitchesActAndOnEveryFile) {
         std::string joined;
         for (const auto& a : c.args) joined += a + " ";
         SCOPED_TRACE(joined);
-        test_env::TempDir dir;
+        testkit::TempDir dir;
         write_small_gif(dir.file("a.GIF"), 4, 3);
         write_small_gif(dir.file("b.GIF"), 2, 2);
-        const auto run = test_env::run_tamsel(c.args, dir.path());
-        EXPECT_EQ(run.output, banner + progress("A.EPS", c.preview, 4, 3) +
-                                  progress("B.EPS", c.preview, 2, 2) + closing_text);
+        const auto run = testkit::run_tamsel(c.args, dir.path());
+        EXPECT_EQ(run.output, BANNER + progress("A.EPS", c.preview, 4, 3) +
+                                  progress("B.EPS", c.preview, 2, 2) + CLOSING_TEXT);
         EXPECT_EQ(run.exit_status, 0);
         for (const char* out : {"A.EPS", "B.EPS"}) {
-            const std::string eps = test_env::read_text(dir.file(out));
-            EXPECT_EQ(eps_layout::has_binary_header(eps), c.preview) << out;
+            const std::string eps = testkit::read_file(dir.file(out));
+            EXPECT_EQ(testkit::has_binary_header(eps), c.preview) << out;
             EXPECT_EQ(is_compact(eps), c.compact) << out;
             if (!c.preview) {
-                EXPECT_EQ(eps.substr(0, eps_layout::ps_first_line.size()), eps_layout::ps_first_line) << out;
+                EXPECT_EQ(eps.substr(0, testkit::PS_FIRST_LINE.size()), testkit::PS_FIRST_LINE) << out;
             }
         }
     }
@@ -281,49 +282,49 @@ TEST(DriverSwitches, OnlyWholePAndCSwitchesActAndOnEveryFile) {
 // Failures part-way through a batch.
 
 TEST(DriverBatch, MissingSecondFileStopsTheBatchWithCodeOne) {
-    test_env::TempDir dir;
+    testkit::TempDir dir;
     write_small_gif(dir.file("first.GIF"), 4, 4);
     write_small_gif(dir.file("third.GIF"), 4, 4);
-    const auto run = test_env::run_tamsel({"first", "second", "third"}, dir.path());
+    const auto run = testkit::run_tamsel({"first", "second", "third"}, dir.path());
     EXPECT_EQ(run.output,
-              banner + progress("FIRST.EPS", true, 4, 4) + "Error code 1" + closing_text);
+              BANNER + progress("FIRST.EPS", true, 4, 4) + "Error code 1" + CLOSING_TEXT);
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_TRUE(has_preview(dir.file("FIRST.EPS")));
-    EXPECT_FALSE(test_env::file_exists(dir.file("THIRD.EPS")));
+    EXPECT_FALSE(testkit::file_exists(dir.file("THIRD.EPS")));
 }
 
 TEST(DriverBatch, BadFormatAfterTheFirstImageKeepsThatImagesFileComplete) {
-    test_env::TempDir dir;
+    testkit::TempDir dir;
     Gif gif = small_gif(7, 3);
     gif.extensions_after.push_back({0x99});  // not a block a GIF may hold
     write_gif(dir.file("broken.GIF"), gif);
     write_small_gif(dir.file("later.GIF"));
-    const auto run = test_env::run_tamsel({"broken", "later"}, dir.path());
+    const auto run = testkit::run_tamsel({"broken", "later"}, dir.path());
     EXPECT_EQ(run.output,
-              banner + progress("BROKEN.EPS", true, 7, 3) + "Error code 3" + closing_text);
+              BANNER + progress("BROKEN.EPS", true, 7, 3) + "Error code 3" + CLOSING_TEXT);
     EXPECT_EQ(run.exit_status, 3);
-    EXPECT_FALSE(test_env::file_exists(dir.file("LATER.EPS")));
+    EXPECT_FALSE(testkit::file_exists(dir.file("LATER.EPS")));
 
     // Complete: the header is filled in and both sections are whole.
-    EXPECT_EQ(robust::check_finished_file(test_env::read_text(dir.file("BROKEN.EPS")), true, 7, 3), "");
+    EXPECT_EQ(testkit::check_finished_file(testkit::read_file(dir.file("BROKEN.EPS")), true, 7, 3), "");
 }
 
 TEST(DriverBatch, UnreadableImageDataIsFatalWithoutClosingText) {
-    test_env::TempDir dir;
+    testkit::TempDir dir;
     Gif gif = small_gif(5, 2);
     gif.frames[0].lzw.min_code_size = 11;  // GIF allows 2 to 8
     write_gif(dir.file("bad.GIF"), gif);
     write_small_gif(dir.file("next.GIF"));
-    const auto run = test_env::run_tamsel({"bad", "next"}, dir.path());
-    EXPECT_EQ(run.output, banner + progress("BAD.EPS", true, 5, 2) + fatal_read_error);
+    const auto run = testkit::run_tamsel({"bad", "next"}, dir.path());
+    EXPECT_EQ(run.output, BANNER + progress("BAD.EPS", true, 5, 2) + FATAL_READ_ERROR);
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_FALSE(test_env::file_exists(dir.file("NEXT.EPS")));
+    EXPECT_FALSE(testkit::file_exists(dir.file("NEXT.EPS")));
 
     // The file stays as far as it was written: room for the header, then
     // the header comments and prolog.
-    const std::string eps = test_env::read_text(dir.file("BAD.EPS"));
-    EXPECT_EQ(robust::check_unfinished_file(eps, true), "");
-    const std::string last = "pixwidth pixheight scale\r\n" + std::string(eps_layout::prolog_last_line);
+    const std::string eps = testkit::read_file(dir.file("BAD.EPS"));
+    EXPECT_EQ(testkit::check_unfinished_file(eps, true), "");
+    const std::string last = "pixwidth pixheight scale\r\n" + std::string(testkit::PROLOG_LAST_LINE);
     ASSERT_GE(eps.size(), last.size());
     EXPECT_EQ(eps.substr(eps.size() - last.size()), last);
 }

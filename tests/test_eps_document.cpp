@@ -8,16 +8,18 @@
 
 #include "testkit/eps_layout.h"
 #include "testkit/gif_encoder.h"
+#include "testkit/hex.h"
 #include "testkit/test_env.h"
+#include "testkit/work_files.h"
 
 namespace {
 
-using gif_test::Frame;
-using gif_test::Gif;
-using gif_test::Rgb;
-using gif_test::make_frame;
-using gif_test::make_gif;
-using gif_test::write_gif;
+using testkit::Frame;
+using testkit::Gif;
+using testkit::Rgb;
+using testkit::make_frame;
+using testkit::make_gif;
+using testkit::write_gif;
 
 std::vector<Rgb> greys(const std::vector<int>& levels) {
     std::vector<Rgb> palette;
@@ -33,27 +35,17 @@ std::vector<Rgb> identity_greys() {
     return greys(levels);
 }
 
-std::string hex_row(const uint8_t* levels, size_t count) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string s;
-    for (size_t i = 0; i < count; ++i) {
-        s += digits[levels[i] >> 4];
-        s += digits[levels[i] & 15];
-    }
-    return s;
-}
-
 // Data lines of an image whose pixel levels equal its indices.
 std::vector<std::string> identity_rows(const std::vector<uint8_t>& pixels, uint32_t width) {
     std::vector<std::string> rows;
-    for (size_t at = 0; at < pixels.size(); at += width) rows.push_back(hex_row(&pixels[at], width));
+    for (size_t at = 0; at < pixels.size(); at += width) rows.push_back(testkit::hex_digits(&pixels[at], width));
     return rows;
 }
 
 // What follows the prolog: the data lines and the trailer. The golden files
 // pin the prolog itself.
 std::string after_prolog(const std::string& document) {
-    const auto parts = eps_layout::split_postscript(document);
+    const auto parts = testkit::split_postscript(document);
     if (!parts) {
         ADD_FAILURE() << "no prolog ending in dopic, or no trailer, in " << document.size() << " bytes";
         return {};
@@ -65,14 +57,14 @@ std::string after_prolog(const std::string& document) {
 std::string rows_and_trailer(const std::vector<std::string>& rows) {
     std::string text;
     for (const std::string& row : rows) text += row + "\r\n";
-    return text + std::string(eps_layout::ps_ending);
+    return text + std::string(testkit::PS_ENDING);
 }
 
 // Checks the binary header of a file with a preview and returns its
 // PostScript section.
 std::string postscript_section(const std::string& eps) {
-    EXPECT_EQ(eps_layout::binary_header_problem(eps), "");
-    const auto sections = eps_layout::split_sections(eps, true);
+    EXPECT_EQ(testkit::binary_header_problem(eps), "");
+    const auto sections = testkit::split_sections(eps, true);
     return sections ? std::string(sections->postscript) : std::string();
 }
 
@@ -135,15 +127,15 @@ TEST(EpsGolden, OutputMatchesHandWrittenDocuments) {
     for (const GoldenCase& c : cases) {
         SCOPED_TRACE(c.golden);
         const std::string golden =
-            test_env::read_text(test_env::source_dir() + "/tests/golden/" + c.golden);
+            testkit::read_file(testkit::source_dir() + "/tests/golden/" + c.golden);
         ASSERT_FALSE(golden.empty());
-        test_env::TempDir dir;
+        testkit::TempDir dir;
         write_gif(dir.file(std::string(c.argument) + ".GIF"), c.gif());
         std::vector<std::string> args = {c.argument};
         if (!c.preview) args.push_back("/P");
-        const auto run = test_env::run_tamsel(args, dir.path());
+        const auto run = testkit::run_tamsel(args, dir.path());
         ASSERT_EQ(run.exit_status, 0) << run.output;
-        const std::string eps = test_env::read_text(dir.file(c.output));
+        const std::string eps = testkit::read_file(dir.file(c.output));
         EXPECT_EQ(c.preview ? postscript_section(eps) : eps, golden);
     }
 }
@@ -172,20 +164,20 @@ TEST(EpsGreyLevels, ColourEntriesGiveTheirTruncatedWeightedSum) {
         levels.push_back(table[i].level);
     }
     const auto width = static_cast<uint16_t>(pixels.size());
-    test_env::TempDir dir;
+    testkit::TempDir dir;
     write_gif(dir.file("grey.GIF"), make_gif(palette, {make_frame(width, 1, pixels)}));
-    ASSERT_EQ(test_env::run_tamsel({"/P", "grey"}, dir.path()).exit_status, 0);
-    expect_same_text(after_prolog(test_env::read_text(dir.file("GREY.EPS"))),
-                     rows_and_trailer({hex_row(levels.data(), levels.size())}));
+    ASSERT_EQ(testkit::run_tamsel({"/P", "grey"}, dir.path()).exit_status, 0);
+    expect_same_text(after_prolog(testkit::read_file(dir.file("GREY.EPS"))),
+                     rows_and_trailer({testkit::hex_digits(levels.data(), levels.size())}));
 }
 
 TEST(EpsGreyLevels, EveryNeutralGreyKeepsItsValue) {
     std::vector<uint8_t> pixels;
     for (int i = 0; i < 256; ++i) pixels.push_back(static_cast<uint8_t>(i));
-    test_env::TempDir dir;
+    testkit::TempDir dir;
     write_gif(dir.file("ramp.GIF"), make_gif(identity_greys(), {make_frame(256, 1, pixels)}));
-    ASSERT_EQ(test_env::run_tamsel({"/P", "ramp"}, dir.path()).exit_status, 0);
-    expect_same_text(after_prolog(test_env::read_text(dir.file("RAMP.EPS"))),
+    ASSERT_EQ(testkit::run_tamsel({"/P", "ramp"}, dir.path()).exit_status, 0);
+    expect_same_text(after_prolog(testkit::read_file(dir.file("RAMP.EPS"))),
                      rows_and_trailer(identity_rows(pixels, 256)));
 }
 
@@ -220,16 +212,16 @@ TEST(EpsGreyLevels, LevelsCarryOverBetweenImagesAndFiles) {
     };
     for (const CarryCase& c : cases) {
         SCOPED_TRACE(c.label);
-        test_env::TempDir dir;
+        testkit::TempDir dir;
         std::vector<std::string> args = {"/P"};
         // 'f' + ..., not "f" + ...: GCC 12 at -O2 warns falsely (-Wrestrict).
         for (size_t i = 0; i < c.files.size(); ++i) {
             args.push_back('f' + std::to_string(i));
             write_gif(dir.file(args.back() + ".GIF"), c.files[i]);
         }
-        ASSERT_EQ(test_env::run_tamsel(args, dir.path()).exit_status, 0);
+        ASSERT_EQ(testkit::run_tamsel(args, dir.path()).exit_status, 0);
         const std::string last = 'F' + std::to_string(c.files.size() - 1) + ".EPS";
-        expect_same_text(after_prolog(test_env::read_text(dir.file(last))),
+        expect_same_text(after_prolog(testkit::read_file(dir.file(last))),
                      rows_and_trailer({c.expected_row}));
     }
 }
@@ -239,14 +231,14 @@ TEST(EpsGreyLevels, LevelsCarryOverBetweenImagesAndFiles) {
 
 TEST(EpsImageStore, StoreLargerThan64KibPutsEveryRowInPlace) {
     const uint16_t width = 400, height = 200;  // 80,000 bytes
-    const auto pixels = gif_test::random_pixels(width, height, 256, 4242);
+    const auto pixels = testkit::random_pixels(width, height, 256, 4242);
     for (bool interlaced : {false, true}) {
         SCOPED_TRACE(interlaced ? "interlaced" : "sequential");
-        test_env::TempDir dir;
+        testkit::TempDir dir;
         write_gif(dir.file("big.GIF"),
                   make_gif(identity_greys(), {make_frame(width, height, pixels, {}, interlaced)}));
-        ASSERT_EQ(test_env::run_tamsel({"/P", "big"}, dir.path()).exit_status, 0);
-        expect_same_text(after_prolog(test_env::read_text(dir.file("BIG.EPS"))),
+        ASSERT_EQ(testkit::run_tamsel({"/P", "big"}, dir.path()).exit_status, 0);
+        expect_same_text(after_prolog(testkit::read_file(dir.file("BIG.EPS"))),
                      rows_and_trailer(identity_rows(pixels, width)));
     }
 }
@@ -257,7 +249,7 @@ TEST(EpsImageStore, RowsNeverDeliveredAreIndexZero) {
     const uint16_t side = 16;
     const auto palette = greys({0x20, 0x40, 0x60, 0xFF});
     // Five and a half rows of data: the half row is never completed.
-    const auto partial = gif_test::random_pixels(side, 5, 3, 77);
+    const auto partial = testkit::random_pixels(side, 5, 3, 77);
     std::vector<uint8_t> short_data = partial;
     short_data.insert(short_data.end(), side / 2, 2);
     const Frame full_white = make_frame(side, side, std::vector<uint8_t>(side * side, 3));
@@ -269,7 +261,7 @@ TEST(EpsImageStore, RowsNeverDeliveredAreIndexZero) {
         std::vector<uint8_t> row_levels(side, levels[0]);
         if (r < 5)
             for (uint32_t x = 0; x < side; ++x) row_levels[x] = levels[partial[r * side + x]];
-        rows.push_back(hex_row(row_levels.data(), side));
+        rows.push_back(testkit::hex_digits(row_levels.data(), side));
     }
     struct Case {
         const char* label;
@@ -281,10 +273,10 @@ TEST(EpsImageStore, RowsNeverDeliveredAreIndexZero) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        test_env::TempDir dir;
+        testkit::TempDir dir;
         write_gif(dir.file("cut.GIF"), make_gif(palette, c.frames));
-        ASSERT_EQ(test_env::run_tamsel({"/P", "cut"}, dir.path()).exit_status, 0);
-        expect_same_text(after_prolog(test_env::read_text(dir.file("CUT.EPS"))),
+        ASSERT_EQ(testkit::run_tamsel({"/P", "cut"}, dir.path()).exit_status, 0);
+        expect_same_text(after_prolog(testkit::read_file(dir.file("CUT.EPS"))),
                      rows_and_trailer(rows));
     }
 }
@@ -293,13 +285,13 @@ TEST(EpsImageStore, RowsNeverDeliveredAreIndexZero) {
 // each such line replaces what its row held.
 TEST(EpsImageStore, LinesBeyondTheLastRowReplaceRowsFromTheTop) {
     const uint16_t width = 6, height = 4;
-    const auto pixels = gif_test::random_pixels(width, height + 2, 256, 31);
+    const auto pixels = testkit::random_pixels(width, height + 2, 256, 31);
     std::vector<uint8_t> expected(pixels.begin() + width * height, pixels.end());  // rows 0, 1 anew
     expected.insert(expected.end(), pixels.begin() + 2 * width, pixels.begin() + width * height);
-    test_env::TempDir dir;
+    testkit::TempDir dir;
     write_gif(dir.file("long.GIF"), make_gif(identity_greys(), {make_frame(width, height, pixels)}));
-    ASSERT_EQ(test_env::run_tamsel({"/P", "long"}, dir.path()).exit_status, 0);
-    expect_same_text(after_prolog(test_env::read_text(dir.file("LONG.EPS"))),
+    ASSERT_EQ(testkit::run_tamsel({"/P", "long"}, dir.path()).exit_status, 0);
+    expect_same_text(after_prolog(testkit::read_file(dir.file("LONG.EPS"))),
                      rows_and_trailer(identity_rows(expected, width)));
 }
 
@@ -307,26 +299,26 @@ TEST(EpsImageStore, LinesBeyondTheLastRowReplaceRowsFromTheTop) {
 // Images per file.
 
 TEST(EpsDocument, TwoImagesLeaveTheSecondImagesDocument) {
-    const auto first = gif_test::random_pixels(5, 3, 4, 1);
-    const auto second = gif_test::random_pixels(4, 2, 4, 2);
-    test_env::TempDir dir;
+    const auto first = testkit::random_pixels(5, 3, 4, 1);
+    const auto second = testkit::random_pixels(4, 2, 4, 2);
+    testkit::TempDir dir;
     write_gif(dir.file("two.GIF"),
               make_gif(greys({9, 99, 199, 255}),
                        {make_frame(5, 3, first), make_frame(4, 2, second, greys({0, 1, 2, 3}))}));
-    const auto run = test_env::run_tamsel({"two"}, dir.path());
+    const auto run = testkit::run_tamsel({"two"}, dir.path());
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_NE(run.output.find("Writing TWO.EPS with preview - basic image size: 5 x 3\n"
                               "Writing TWO.EPS with preview - basic image size: 4 x 2\n"),
               std::string::npos)
         << run.output;
 
-    const std::string eps = test_env::read_text(dir.file("TWO.EPS"));
+    const std::string eps = testkit::read_file(dir.file("TWO.EPS"));
     expect_same_text(after_prolog(postscript_section(eps)),
                      rows_and_trailer(identity_rows(second, 4)));
     // The preview describes the second image too: ImageWidth and ImageLength.
-    const auto sections = eps_layout::split_sections(eps, true);
+    const auto sections = testkit::split_sections(eps, true);
     ASSERT_TRUE(sections);
-    const auto directory = eps_layout::read_tiff_directory(sections->tiff);
+    const auto directory = testkit::read_tiff_directory(sections->tiff);
     ASSERT_TRUE(directory);
     ASSERT_GE(directory->entries.size(), 3u);
     EXPECT_EQ(directory->entries[1].tag, 256u);
@@ -336,15 +328,15 @@ TEST(EpsDocument, TwoImagesLeaveTheSecondImagesDocument) {
 }
 
 TEST(EpsDocument, GifWithoutImagesLeavesNoFile) {
-    test_env::TempDir dir;
+    testkit::TempDir dir;
     Gif gif = make_gif(greys({0, 255}), {});
     gif.screen_width = 10;
     gif.screen_height = 10;
     write_gif(dir.file("empty.GIF"), gif);
-    const auto run = test_env::run_tamsel({"empty"}, dir.path());
+    const auto run = testkit::run_tamsel({"empty"}, dir.path());
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.output.find("Writing"), std::string::npos) << run.output;
-    EXPECT_FALSE(test_env::file_exists(dir.file("EMPTY.EPS")));
+    EXPECT_FALSE(testkit::file_exists(dir.file("EMPTY.EPS")));
 }
 
 }  // namespace

@@ -23,15 +23,16 @@
 #include "testkit/gif_recorder.h"
 #include "testkit/pnm.h"
 #include "testkit/test_env.h"
+#include "testkit/work_files.h"
 
 namespace {
 
-using namespace gif_test;
+using namespace testkit;
 
 // Every file of the corpus, by its path relative to the corpus folder.
 std::vector<std::string> corpus_files() {
     std::vector<std::string> paths;
-    for (const auto& entry : corpus_manifest::entries()) paths.push_back(entry.path);
+    for (const auto& entry : testkit::corpus_entries()) paths.push_back(entry.path);
     return paths;
 }
 
@@ -90,19 +91,19 @@ TEST(GifCorpus, EveryFileComesToAnOrderlyEnd) {
     REQUIRE_CORPUS();
     for (const std::string& path : corpus_files()) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(check_decode(test_env::corpus_dir() + "/" + path).problem, "");
+        EXPECT_EQ(check_decode(testkit::corpus_dir() + "/" + path).problem, "");
     }
 }
 
 TEST(GifCorpus, DecodesLikeGiftopnm) {
     REQUIRE_CORPUS();
     REQUIRE_TOOL("giftopnm");
-    test_env::TempDir dir;
+    testkit::TempDir dir;
     size_t compared = 0;
     for (const std::string& path : corpus_files()) {
         SCOPED_TRACE(path);
-        const std::string full = test_env::corpus_dir() + "/" + path;
-        const test_env::RunResult netpbm = test_env::run_process("giftopnm", {"-image=all", full}, dir.path());
+        const std::string full = testkit::corpus_dir() + "/" + path;
+        const testkit::RunResult netpbm = testkit::run_process("giftopnm", {"-image=all", full}, dir.path());
         const DecodeRun ours = decode_file(full);
         if (netpbm.exit_status != 0) continue;  // rejected: decoding it above was the test
 
@@ -153,18 +154,18 @@ std::string transparency_difference(const DecodeRun& ours, const std::vector<Rgb
 TEST(GifCorpus, TransparencyLikeGiftopnm) {
     REQUIRE_CORPUS();
     REQUIRE_TOOL("giftopnm");
-    test_env::TempDir dir;
+    testkit::TempDir dir;
     size_t with_transparency = 0;
     for (const std::string& path : corpus_files()) {
         if (known_disagreements.count(path) != 0) continue;
         SCOPED_TRACE(path);
-        const std::string full = test_env::corpus_dir() + "/" + path;
+        const std::string full = testkit::corpus_dir() + "/" + path;
         const std::string alpha_file = dir.file("alpha.pbm");
-        const test_env::RunResult netpbm =
-            test_env::run_process("giftopnm", {"-image=all", "-alphaout=" + alpha_file, full}, dir.path());
+        const testkit::RunResult netpbm =
+            testkit::run_process("giftopnm", {"-image=all", "-alphaout=" + alpha_file, full}, dir.path());
         if (netpbm.exit_status != 0) continue;
         std::vector<RgbImage> alpha;
-        ASSERT_TRUE(parse_pnm_stream(test_env::read_text(alpha_file), alpha)) << "unreadable giftopnm alpha";
+        ASSERT_TRUE(parse_pnm_stream(testkit::read_file(alpha_file), alpha)) << "unreadable giftopnm alpha";
         const DecodeRun ours = decode_file(full);
         for (const DecodedImage& image : ours.images()) with_transparency += image.transparent >= 0;
         const std::string diff = transparency_difference(ours, alpha);
@@ -231,12 +232,12 @@ TEST(GifAgainstGiftopnm, EncodedFilesDecodeAlike) {
         gif.frames = {a, b, c};
         cases.push_back({"local table between global-table frames", gif});
     }
-    test_env::TempDir dir;
+    testkit::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
         const std::string path = dir.file("encoded.gif");
         write_gif(path, c.gif);
-        const test_env::RunResult netpbm = test_env::run_process("giftopnm", {"-image=all", path}, dir.path());
+        const testkit::RunResult netpbm = testkit::run_process("giftopnm", {"-image=all", path}, dir.path());
         ASSERT_EQ(netpbm.exit_status, 0) << netpbm.errors;
         std::vector<RgbImage> theirs;
         ASSERT_TRUE(parse_pnm_stream(netpbm.output, theirs));

@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace gif_test;
+using namespace testkit;
 using Bytes = std::vector<uint8_t>;
 
 // Signature, a screen without a global table, then the images.

@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace gif_test;
+using namespace testkit;
 
 std::vector<uint32_t> display_rows_in_file_order(uint32_t height, bool interlaced) {
     if (interlaced) return interlaced_row_order(height);

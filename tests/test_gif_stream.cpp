@@ -22,10 +22,11 @@
 #include "testkit/gif_encoder.h"
 #include "testkit/gif_recorder.h"
 #include "testkit/test_env.h"
+#include "testkit/work_files.h"
 
 namespace {
 
-using namespace gif_test;
+using namespace testkit;
 using Bytes = std::vector<uint8_t>;
 
 // Signature and logical screen descriptor (4 x 2 screen).
@@ -115,7 +116,7 @@ TEST(GifStream, ResultCodesAndCallOrder) {
         {"ends inside an extension", concat({one, Bytes(comment.begin(), comment.end() - 2)}), GIF_OK, "P4 S L0 L1 E"},
         {"ends after an extension label", concat({one, {0x21, 0xFE}}), GIF_OK, "P4 S L0 L1 E"},
     };
-    const size_t fds_before = test_env::open_descriptor_count();
+    const size_t fds_before = testkit::open_descriptor_count();
     for (const StreamCase& c : cases) {
         SCOPED_TRACE(c.note);
         const DecodeRun run = decode_bytes(c.file);
@@ -126,11 +127,11 @@ TEST(GifStream, ResultCodesAndCallOrder) {
                 EXPECT_EQ(event.message, "Error reading data");
             }
     }
-    EXPECT_EQ(test_env::open_descriptor_count(), fds_before) << "a file was left open";
+    EXPECT_EQ(testkit::open_descriptor_count(), fds_before) << "a file was left open";
 }
 
 TEST(GifStream, MissingFileFailsToOpen) {
-    test_env::TempDir dir;
+    testkit::TempDir dir;
     const DecodeRun run = decode_file(dir.file("absent.gif"));
     EXPECT_EQ(run.result, GIF_OPEN_FAILED);
     EXPECT_TRUE(run.events.empty());
@@ -418,7 +419,7 @@ TEST(GifStream, ShortReadsFromAPipe) {
     const DecodeRun plain = decode_bytes(file);
 
     std::signal(SIGPIPE, SIG_IGN);  // a decoder that stops early must fail the test, not kill it
-    test_env::TempDir dir;
+    testkit::TempDir dir;
     for (const size_t chunk : {4096u, 787u, 13u, 1u}) {
         SCOPED_TRACE("reads of at most " + std::to_string(chunk) + " bytes");
         const std::string fifo = dir.file("pipe-" + std::to_string(chunk) + ".gif");

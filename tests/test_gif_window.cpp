@@ -19,13 +19,13 @@
 
 namespace {
 
-using namespace gif_test;
+using namespace testkit;
 using Bytes = std::vector<uint8_t>;
 
 // Not 0: bytes of the window that were never written read as 0, so a string
 // or line taken from the wrong place shows.
-constexpr uint8_t kColour = 1;
-constexpr uint16_t kWidest = GIF_MAX_WIDTH;
+constexpr uint8_t COLOUR = 1;
+constexpr uint16_t WIDEST = GIF_MAX_WIDTH;
 
 // Where the decoder's output stands in its window: the window slides as soon
 // as the output reaches WINDOW_SLIDE_AT, and the output goes on from
@@ -45,7 +45,7 @@ struct AimedStream {
 
     // One code whose string is length pixels.
     void run(uint32_t length) {
-        const int code = stream.run_code(kColour, length);
+        const int code = stream.run_code(COLOUR, length);
         if (code < 0) throw std::logic_error("no string of length " + std::to_string(length));
         stream.emit(static_cast<uint16_t>(code));
         window.advance(length);
@@ -59,7 +59,7 @@ struct AimedStream {
             stream.emit(code);
             window.advance(stream.length(code));
         }
-        if (stream.longest_run(kColour) != LZW_MAX_STRING) throw std::logic_error("chain too short");
+        if (stream.longest_run(COLOUR) != LZW_MAX_STRING) throw std::logic_error("chain too short");
     }
 
     // The output stands at target once the last code of the approach is out;
@@ -71,7 +71,7 @@ struct AimedStream {
 
     // Pixels up to the end of the line, so that every pixel is checked.
     void finish_line(uint32_t width) {
-        emit_one_colour(stream, kColour, (width - stream.pixel_count() % width) % width);
+        emit_one_colour(stream, COLOUR, (width - stream.pixel_count() % width) % width);
     }
 
     // The next slide comes while the line of the given width has exactly
@@ -117,7 +117,7 @@ void expect_lines_of_one_colour(const DecodeRun& run, uint64_t lines) {
     for (const GifEvent& event : run.events) {
         if (event.kind == GifEventKind::image_end) break;
         if (event.kind != GifEventKind::line) continue;
-        const auto wrong = std::find_if(event.pixels.begin(), event.pixels.end(), [](uint8_t p) { return p != kColour; });
+        const auto wrong = std::find_if(event.pixels.begin(), event.pixels.end(), [](uint8_t p) { return p != COLOUR; });
         ASSERT_TRUE(wrong == event.pixels.end()) << "line " << seen << ", column " << (wrong - event.pixels.begin())
                                                  << " holds " << int{*wrong};
         ++seen;
@@ -143,9 +143,9 @@ TEST(GifWindow, LongestStringCopiedAroundTheSlidePoint) {
         aimed.land_at(WINDOW_SLIDE_AT + static_cast<uint32_t>(offset));
         aimed.run(LZW_MAX_STRING);
     }
-    aimed.finish_line(kWidest);
+    aimed.finish_line(WIDEST);
     const uint64_t pixels = aimed.stream.pixel_count();
-    expect_whole_file(decode_bytes(file_of(kWidest, aimed.stream)), kWidest, pixels);
+    expect_whole_file(decode_bytes(file_of(WIDEST, aimed.stream)), WIDEST, pixels);
 }
 
 // The kept tail must hold the whole unfinished line, also one of the widest
@@ -153,10 +153,10 @@ TEST(GifWindow, LongestStringCopiedAroundTheSlidePoint) {
 TEST(GifWindow, SlideWhileTheWidestLineIsNearlyFull) {
     AimedStream aimed;
     aimed.grow_to_longest();
-    for (const uint32_t column : {kWidest - 2u, kWidest - 1u}) aimed.slide_at_column(kWidest, column);
-    aimed.finish_line(kWidest);
+    for (const uint32_t column : {WIDEST - 2u, WIDEST - 1u}) aimed.slide_at_column(WIDEST, column);
+    aimed.finish_line(WIDEST);
     const uint64_t pixels = aimed.stream.pixel_count();
-    expect_whole_file(decode_bytes(file_of(kWidest, aimed.stream)), kWidest, pixels);
+    expect_whole_file(decode_bytes(file_of(WIDEST, aimed.stream)), WIDEST, pixels);
 }
 
 // An entry whose run begins before the kept tail and ends inside it has lost
@@ -173,11 +173,11 @@ TEST(GifWindow, EntryCutByTheSlideIsSpelledAfterIt) {
                          Case{300, 500}}) {
         SCOPED_TRACE(std::to_string(c.before) + " of " + std::to_string(c.length + 1) + " pixels before the tail");
         AimedStream aimed;
-        emit_one_colour(aimed.stream, kColour, kept_from - c.before);
+        emit_one_colour(aimed.stream, COLOUR, kept_from - c.before);
         aimed.run(c.length);
         const uint16_t cut = aimed.stream.next_code();  // defined by the next code
         aimed.run(1);
-        emit_one_colour(aimed.stream, kColour, slide_at - aimed.stream.pixel_count());
+        emit_one_colour(aimed.stream, COLOUR, slide_at - aimed.stream.pixel_count());
         ASSERT_EQ(aimed.stream.pixel_count(), slide_at);
         ASSERT_EQ(aimed.stream.length(cut), c.length + 1);
         aimed.stream.emit(cut);
@@ -196,11 +196,11 @@ TEST(GifWindow, WideLinesEndingUnfinished) {
             for (const bool end_code : {true, false}) {
                 SCOPED_TRACE(std::to_string(rows) + " rows, " + std::to_string(short_by) + " pixels short, " +
                              (end_code ? "end code" : "cut before the end code"));
-                const uint64_t pixels = uint64_t{kWidest} * rows - short_by;
+                const uint64_t pixels = uint64_t{WIDEST} * rows - short_by;
                 CodeStream stream(2);
-                emit_one_colour(stream, kColour, pixels);
-                const DecodeRun run = decode_bytes(file_of(kWidest, stream, end_code));
-                expect_lines_of_one_colour(run, pixels / kWidest);
+                emit_one_colour(stream, COLOUR, pixels);
+                const DecodeRun run = decode_bytes(file_of(WIDEST, stream, end_code));
+                expect_lines_of_one_colour(run, pixels / WIDEST);
                 if (end_code) {
                     EXPECT_EQ(run.result, GIF_OK);
                     continue;
@@ -208,10 +208,10 @@ TEST(GifWindow, WideLinesEndingUnfinished) {
                 EXPECT_EQ(run.result, GIF_BAD_FORMAT);
                 const GifEvent& error = run.events.back();
                 ASSERT_EQ(error.kind, GifEventKind::error);
-                EXPECT_EQ(error.column, pixels % kWidest);
-                const uint64_t height = (pixels + kWidest - 1) / kWidest;  // a full last row sends it to 0
-                EXPECT_EQ(error.row, pixels / kWidest % height);
-                EXPECT_EQ(error.pixels, Bytes(pixels % kWidest, kColour));
+                EXPECT_EQ(error.column, pixels % WIDEST);
+                const uint64_t height = (pixels + WIDEST - 1) / WIDEST;  // a full last row sends it to 0
+                EXPECT_EQ(error.row, pixels / WIDEST % height);
+                EXPECT_EQ(error.pixels, Bytes(pixels % WIDEST, COLOUR));
             }
         }
     }

@@ -17,32 +17,34 @@
 #include "testkit/eps_checks.h"
 #include "testkit/eps_layout.h"
 #include "testkit/gif_encoder.h"
+#include "testkit/hex.h"
 #include "testkit/process_outcome.h"
 #include "testkit/program_text.h"
 #include "testkit/test_env.h"
 #include "testkit/tiff_preview.h"
+#include "testkit/work_files.h"
 
 namespace {
 
-using gif_test::Frame;
-using gif_test::Gif;
-using robust::RunEnding;
+using testkit::Frame;
+using testkit::Gif;
+using testkit::RunEnding;
 
-::testing::Environment* const allocations_may_fail = ::testing::AddGlobalTestEnvironment(new AllocationsMayFail);
+::testing::Environment* const allocations_may_fail = ::testing::AddGlobalTestEnvironment(new testkit::AllocationsMayFail);
 
 // Runs the program and reads how the run ended; raw, when given, gets the
 // run itself.
-robust::RunOutcome run(const std::vector<std::string>& args, const std::string& cwd,
-                       test_env::RunResult* raw = nullptr) {
-    const robust::ProgramText& program = tamsel_program_text();
-    const auto result = test_env::run_tamsel(args, cwd);
+testkit::RunOutcome run(const std::vector<std::string>& args, const std::string& cwd,
+                       testkit::RunResult* raw = nullptr) {
+    const testkit::ProgramText& program = testkit::tamsel_program_text();
+    const auto result = testkit::run_tamsel(args, cwd);
     EXPECT_EQ(result.errors, "") << "nothing may reach standard error (sanitizer reports go there)";
     if (raw != nullptr) *raw = result;
-    return robust::classify_run(result.output, result.exit_status, result.signal, program);
+    return testkit::classify_run(result.output, result.exit_status, result.signal, program);
 }
 
 // Black, dark grey, light grey, white.
-const std::vector<gif_test::Rgb> four_greys = {{0, 0, 0}, {90, 90, 90}, {170, 170, 170}, {255, 255, 255}};
+const std::vector<testkit::Rgb> four_greys = {{0, 0, 0}, {90, 90, 90}, {170, 170, 170}, {255, 255, 255}};
 
 std::vector<uint8_t> huge_gif(uint16_t height, bool end_code) {
     Gif gif;
@@ -56,12 +58,12 @@ std::vector<uint8_t> huge_gif(uint16_t height, bool end_code) {
     f.lzw.min_code_size = 2;
     gif.frames = {f};
     gif.trailer = end_code;
-    return gif_test::encode_gif(gif);
+    return testkit::encode_gif(gif);
 }
 
 // Whatever the ending, the file holds only the header and the prolog.
 void expect_only_prolog_left(const std::string& path, bool preview) {
-    EXPECT_EQ(robust::check_unfinished_file(test_env::read_text(path), preview), "");
+    EXPECT_EQ(testkit::check_unfinished_file(testkit::read_file(path), preview), "");
 }
 
 struct HugeCase {
@@ -89,8 +91,8 @@ TEST(Limits, LargestDeclaredImageWithFewBytesEndsQuickly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        test_env::TempDir dir;
-        gif_test::write_file(dir.file("huge.gif"), huge_gif(c.height, c.end_code));
+        testkit::TempDir dir;
+        testkit::write_file(dir.file("huge.gif"), huge_gif(c.height, c.end_code));
         std::vector<std::string> args = {"huge"};
         if (!c.preview) args.insert(args.begin(), "/P");
         if (c.compact) args.insert(args.begin(), "/C");
@@ -187,34 +189,30 @@ TEST(Limits, LongestRowAndLongestColumnConvertInFull) {
     };
     for (const EdgeSize& c : cases) {
         SCOPED_TRACE(describe(c));
-        test_env::TempDir dir;
+        testkit::TempDir dir;
         // Entry i is grey i: a pixel's samples are the hex digits of its index.
-        const auto pixels = gif_test::random_pixels(c.width, c.height, 256, c.width);
-        const auto frame = gif_test::make_frame(c.width, c.height, pixels);
-        gif_test::write_gif(dir.file("edge.gif"), gif_test::make_gif(gif_test::grey_ramp_palette(256), {frame}));
+        const auto pixels = testkit::random_pixels(c.width, c.height, 256, c.width);
+        const auto frame = testkit::make_frame(c.width, c.height, pixels);
+        testkit::write_gif(dir.file("edge.gif"), testkit::make_gif(testkit::grey_ramp_palette(256), {frame}));
         std::vector<std::string> args = {"edge"};
         if (!c.preview) args.insert(args.begin(), "/P");
         const auto outcome = run(args, dir.path());
         ASSERT_EQ(outcome.problem, "");
         ASSERT_EQ(outcome.ending, RunEnding::converted);
-        const std::string eps = test_env::read_text(dir.file("EDGE.EPS"));
-        ASSERT_EQ(robust::check_finished_file(eps, c.preview, c.width, c.height), "");
+        const std::string eps = testkit::read_file(dir.file("EDGE.EPS"));
+        ASSERT_EQ(testkit::check_finished_file(eps, c.preview, c.width, c.height), "");
 
-        const auto sections = eps_layout::split_sections(eps, c.preview);
+        const auto sections = testkit::split_sections(eps, c.preview);
         ASSERT_TRUE(sections);
-        const auto parts = eps_layout::split_postscript(sections->postscript);
+        const auto parts = testkit::split_postscript(sections->postscript);
         ASSERT_TRUE(parts);
         expect_size_lines(parts->prolog, c);
         std::string rows;
-        static const char digits[] = "0123456789ABCDEF";
-        for (size_t i = 0; i < pixels.size(); ++i) {
-            rows += {digits[pixels[i] >> 4], digits[pixels[i] & 15]};
-            if ((i + 1) % c.width == 0) rows += "\r\n";
-        }
+        for (size_t at = 0; at < pixels.size(); at += c.width) rows += testkit::hex_digits(&pixels[at], c.width) + "\r\n";
         EXPECT_TRUE(parts->rows == rows) << "the samples differ from the pixels' levels";
-        if (!c.preview || !tiff_preview::libtiff_available()) continue;
+        if (!c.preview || !testkit::libtiff_available()) continue;
 
-        const auto preview = tiff_preview::read_preview(sections->tiff, dir.file("preview.tif"));
+        const auto preview = testkit::read_preview(sections->tiff, dir.file("preview.tif"));
         EXPECT_EQ(preview.width, c.width);
         EXPECT_EQ(preview.height, c.height);
         ASSERT_EQ(preview.rows.size(), c.height);
@@ -240,9 +238,9 @@ TEST(Limits, ZeroWidthOrHeightStopsAfterTheProlog) {
     };
     for (const EdgeSize& c : cases) {
         SCOPED_TRACE(describe(c));
-        test_env::TempDir dir;
-        gif_test::write_gif(dir.file("flat.gif"),
-                            gif_test::make_gif(four_greys, {gif_test::make_frame(c.width, c.height, {})}));
+        testkit::TempDir dir;
+        testkit::write_gif(dir.file("flat.gif"),
+                            testkit::make_gif(four_greys, {testkit::make_frame(c.width, c.height, {})}));
         std::vector<std::string> args = {"flat"};
         if (!c.preview) args.insert(args.begin(), "/P");
         const auto outcome = run(args, dir.path());
@@ -253,15 +251,15 @@ TEST(Limits, ZeroWidthOrHeightStopsAfterTheProlog) {
         EXPECT_EQ(outcome.progress[0].preview, c.preview);
         EXPECT_EQ(outcome.progress[0].width, c.width);
         EXPECT_EQ(outcome.progress[0].height, c.height);
-        const std::string eps = test_env::read_text(dir.file("FLAT.EPS"));
-        EXPECT_EQ(robust::check_unfinished_file(eps, c.preview), "");
+        const std::string eps = testkit::read_file(dir.file("FLAT.EPS"));
+        EXPECT_EQ(testkit::check_unfinished_file(eps, c.preview), "");
         expect_size_lines(eps, c);
     }
 }
 
 // A name of 300 characters: four directories and the file name.
 TEST(Limits, FileNameOfThreeHundredCharactersConverts) {
-    test_env::TempDir dir;
+    testkit::TempDir dir;
     std::string path;
     for (char c : {'a', 'b', 'c', 'd'}) {
         path += std::string(60, c);
@@ -276,9 +274,9 @@ TEST(Limits, FileNameOfThreeHundredCharactersConverts) {
     Frame f;
     f.width = 4;
     f.height = 3;
-    f.pixels = gif_test::random_pixels(4, 3, 4, 1);
+    f.pixels = testkit::random_pixels(4, 3, 4, 1);
     gif.frames = {f};
-    gif_test::write_gif(dir.file(argument + ".gif"), gif);
+    testkit::write_gif(dir.file(argument + ".gif"), gif);
 
     const auto outcome = run({argument}, dir.path());
     ASSERT_EQ(outcome.problem, "");
@@ -286,8 +284,8 @@ TEST(Limits, FileNameOfThreeHundredCharactersConverts) {
     const std::string output = path + std::string(name.size(), 'N') + ".EPS";
     ASSERT_EQ(outcome.progress.size(), 1u);
     EXPECT_EQ(outcome.progress[0].name, output);
-    const std::string eps = test_env::read_text(dir.file(output));
-    EXPECT_EQ(robust::check_finished_file(eps, true, 4, 3), "");
+    const std::string eps = testkit::read_file(dir.file(output));
+    EXPECT_EQ(testkit::check_finished_file(eps, true, 4, 3), "");
     EXPECT_NE(eps.find("%%Title: " + output + "\r\n"), std::string::npos);
 }
 
@@ -297,9 +295,9 @@ std::vector<uint8_t> small_gif() {
     Frame f;
     f.width = 300;
     f.height = 200;  // a body larger than any stdio buffer
-    f.pixels = gif_test::random_pixels(300, 200, 4, 2);
+    f.pixels = testkit::random_pixels(300, 200, 4, 2);
     gif.frames = {f};
-    return gif_test::encode_gif(gif);
+    return testkit::encode_gif(gif);
 }
 
 // Output files that cannot be created or written end the run with the
@@ -325,10 +323,10 @@ TEST(Limits, OutputThatCannotBeCreatedOrWrittenIsFatal) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        test_env::TempDir dir;
-        gif_test::write_gif(dir.file("pics/sun.GIF"),
-                            gif_test::make_gif(four_greys, {gif_test::random_frame(c.width, c.height, 4, 2)}));
-        gif_test::write_gif(dir.file("next.GIF"), gif_test::make_gif(four_greys, {gif_test::random_frame(3, 2, 4, 3)}));
+        testkit::TempDir dir;
+        testkit::write_gif(dir.file("pics/sun.GIF"),
+                            testkit::make_gif(four_greys, {testkit::random_frame(c.width, c.height, 4, 2)}));
+        testkit::write_gif(dir.file("next.GIF"), testkit::make_gif(four_greys, {testkit::random_frame(3, 2, 4, 3)}));
         const std::string eps = dir.file("pics/SUN.EPS");
         if (c.link_target != nullptr)
             ASSERT_EQ(::symlink(c.link_target, eps.c_str()), 0);
@@ -336,7 +334,7 @@ TEST(Limits, OutputThatCannotBeCreatedOrWrittenIsFatal) {
             ASSERT_EQ(::mkdir(eps.c_str(), 0700), 0);
         std::vector<std::string> args = {"pics/sun", "next"};
         if (!c.preview) args.insert(args.begin(), "/P");
-        test_env::RunResult raw;
+        testkit::RunResult raw;
         const auto outcome = run(args, dir.path(), &raw);
         ASSERT_EQ(outcome.problem, "");
         EXPECT_EQ(outcome.ending, c.ending);
@@ -346,19 +344,19 @@ TEST(Limits, OutputThatCannotBeCreatedOrWrittenIsFatal) {
         const std::string progress = "Writing pics/SUN.EPS " + std::string(c.preview ? "with" : "without") +
                                      " preview - basic image size: " + std::to_string(c.width) + " x " +
                                      std::to_string(c.height) + "\n";
-        EXPECT_EQ(raw.output, tamsel_program_text().banner + (created ? progress + "Error writing " : "Error creating ") +
+        EXPECT_EQ(raw.output, testkit::tamsel_program_text().banner + (created ? progress + "Error writing " : "Error creating ") +
                                   "pics/SUN.EPS\n");
         EXPECT_EQ(raw.exit_status, 1);
-        EXPECT_FALSE(test_env::file_exists(dir.file("NEXT.EPS")));
+        EXPECT_FALSE(testkit::file_exists(dir.file("NEXT.EPS")));
     }
 }
 
 // The same stop in process, for a path whose directory does not exist.
 TEST(Limits, OutputPathInAMissingDirectoryIsReportedByName) {
-    test_env::TempDir dir;
-    gif_test::write_file(dir.file("pic.gif"), small_gif());
+    testkit::TempDir dir;
+    testkit::write_file(dir.file("pic.gif"), small_gif());
     const std::string output = dir.file("missing/PIC.EPS");
-    const auto outcome = robust::check_conversion(dir.file("pic.gif"), output, true);
+    const auto outcome = testkit::check_conversion(dir.file("pic.gif"), output, true);
     EXPECT_EQ(outcome.messages, "Error creating " + output + "\n");
     EXPECT_EQ(outcome.stops, 1u);
     EXPECT_EQ(outcome.result, GIF_OK);

@@ -22,13 +22,14 @@
 #include "testkit/gif_encoder.h"
 #include "testkit/pnm.h"
 #include "testkit/test_env.h"
+#include "testkit/work_files.h"
 
 namespace {
 
-using gif_test::Gif;
-using gif_test::RgbImage;
-using gif_test::Rgb;
-using gif_test::grey_of;
+using testkit::Gif;
+using testkit::RgbImage;
+using testkit::Rgb;
+using testkit::grey_of;
 
 struct Sample {
     const char* name;
@@ -40,23 +41,23 @@ const Sample samples[] = {
     {"photo", "pillow/Tests/images/hopper.gif", nullptr},  // 128 x 128, 256 colours
     {"interlaced", "giflib/pic/treescap-interlaced.gif", nullptr},  // 40 x 40
     {"one_pixel", nullptr,
-     [] { return gif_test::make_gif({{200, 120, 40}, {0, 0, 0}}, {gif_test::make_frame(1, 1, {0})}); }},
+     [] { return testkit::make_gif({{200, 120, 40}, {0, 0, 0}}, {testkit::make_frame(1, 1, {0})}); }},
     {"two_colours", nullptr,
      [] {
          // One colour on each side of the preview's threshold.
-         return gif_test::make_gif({{20, 40, 160}, {250, 240, 120}},
-                                   {gif_test::random_frame(64, 32, 2, 31)});
+         return testkit::make_gif({{20, 40, 160}, {250, 240, 120}},
+                                   {testkit::random_frame(64, 32, 2, 31)});
      }},
     {"strip_1500x100", nullptr,
      [] {
-         return gif_test::make_gif(gif_test::grey_ramp_palette(256),
-                                   {gif_test::random_frame(1500, 100, 256, 32)});
+         return testkit::make_gif(testkit::grey_ramp_palette(256),
+                                   {testkit::random_frame(1500, 100, 256, 32)});
      }},
 };
 
 // One converted file and what it must look like.
 struct Placed {
-    const test_env::TempDir& dir;
+    const testkit::TempDir& dir;
     uint32_t width, height;        // the picture in GIF pixels
     uint32_t pixwidth, pixheight;  // its drawn size in points
     std::vector<uint8_t> grey;     // the GIF's grey levels, rows top first
@@ -80,7 +81,7 @@ bool render(const Placed& p, const std::string& file, const std::string& resolut
             RgbImage& image) {
     std::vector<std::string> options = {"-dGraphicsAlphaBits=1", "-r" + resolution};
     if (crop) options.push_back("-dEPSCrop");
-    auto drawing = gif_test::draw_with_ghostscript(p.dir.path(), file, "ppmraw", options);
+    auto drawing = testkit::draw_with_ghostscript(p.dir.path(), file, "ppmraw", options);
     EXPECT_EQ(drawing.run.exit_status, 0) << "gs " << file << ": " << drawing.run.output << drawing.run.errors;
     if (drawing.run.exit_status != 0) return false;
     EXPECT_TRUE(drawing.drawn) << "Ghostscript's render of " << file << " is not a PPM file";
@@ -114,7 +115,7 @@ void expect_picture(const Placed& p, const RgbImage& drawn, bool lossy = false) 
 }
 
 void check_epstool_conformance(const Placed& p) {
-    const auto run = test_env::run_process("epstool", {"--test-eps", "PIC.EPS"}, p.dir.path());
+    const auto run = testkit::run_process("epstool", {"--test-eps", "PIC.EPS"}, p.dir.path());
     EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
     EXPECT_NE(run.output.find("PASS"), std::string::npos) << run.output;
 }
@@ -155,7 +156,7 @@ void check_ghostscript_recipes(const Placed& p) {
     for (const Recipe& recipe : recipes) {
         SCOPED_TRACE(recipe.what);
         const std::vector<std::string> args(recipe.command.begin() + 1, recipe.command.end());
-        const auto run = test_env::run_process(recipe.command[0], args, p.dir.path());
+        const auto run = testkit::run_process(recipe.command[0], args, p.dir.path());
         ASSERT_EQ(run.exit_status, 0) << run.output << run.errors;
         RgbImage drawn;
         const bool eps = std::string(recipe.output).ends_with(".EPS");
@@ -229,13 +230,13 @@ std::ostream& operator<<(std::ostream& out, const Rect& r) {
 void check_latex_box(const Placed& p, const LatexRoute& route) {
     if (!route.first.empty()) {
         const std::vector<std::string> args(route.first.begin() + 1, route.first.end());
-        const auto run = test_env::run_process(route.first[0], args, p.dir.path());
+        const auto run = testkit::run_process(route.first[0], args, p.dir.path());
         ASSERT_EQ(run.exit_status, 0) << run.output << run.errors;
     }
-    constexpr int rule = 2;     // frame width, bp
-    constexpr int margin = 20;  // page around the frame, bp
-    const std::string paper_w = std::to_string(p.pixwidth + 2 * (rule + margin)) + "bp";
-    const std::string paper_h = std::to_string(p.pixheight + 2 * (rule + margin)) + "bp";
+    constexpr int RULE = 2;     // frame width, bp
+    constexpr int MARGIN = 20;  // page around the frame, bp
+    const std::string paper_w = std::to_string(p.pixwidth + 2 * (RULE + MARGIN)) + "bp";
+    const std::string paper_h = std::to_string(p.pixheight + 2 * (RULE + MARGIN)) + "bp";
     std::string tex = "\\documentclass{article}\n\\usepackage{graphicx,color}\n";
     tex += route.preamble;
     tex += "\\setlength{\\paperwidth}{" + paper_w + "}\\setlength{\\paperheight}{" + paper_h + "}\n"
@@ -246,19 +247,19 @@ void check_latex_box(const Placed& p, const LatexRoute& route) {
            "\\special{papersize=" + paper_w + "," + paper_h + "}\n"
            "\\pagestyle{empty}\n"
            "\\begin{document}\n"
-           "\\pagecolor{green}\\setlength{\\fboxsep}{0pt}\\setlength{\\fboxrule}{" + std::to_string(rule) + "bp}\n"
-           "\\vspace*{" + std::to_string(margin) + "bp}\\hspace*{" + std::to_string(margin) + "bp}"
+           "\\pagecolor{green}\\setlength{\\fboxsep}{0pt}\\setlength{\\fboxrule}{" + std::to_string(RULE) + "bp}\n"
+           "\\vspace*{" + std::to_string(MARGIN) + "bp}\\hspace*{" + std::to_string(MARGIN) + "bp}"
            "\\fcolorbox{red}{blue}{\\includegraphics{" + route.include + "}}\n"
            "\\end{document}\n";
-    test_env::write_text(p.dir.file("page.tex"), tex);
+    testkit::write_file(p.dir.file("page.tex"), tex);
 
     const std::string engine = route.pdf ? "pdflatex" : "latex";
-    const auto tex_run = test_env::run_process(engine, {"-interaction=nonstopmode", "-halt-on-error", "page.tex"},
+    const auto tex_run = testkit::run_process(engine, {"-interaction=nonstopmode", "-halt-on-error", "page.tex"},
                                                p.dir.path());
     ASSERT_EQ(tex_run.exit_status, 0) << engine << ": " << tex_run.output;
     std::string page = "page.pdf";
     if (!route.pdf) {
-        const auto dvips = test_env::run_process("dvips", {"-q", "-o", "page.ps", "page.dvi"}, p.dir.path());
+        const auto dvips = testkit::run_process("dvips", {"-q", "-o", "page.ps", "page.dvi"}, p.dir.path());
         ASSERT_EQ(dvips.exit_status, 0) << dvips.output << dvips.errors;
         page = "page.ps";
     }
@@ -276,7 +277,7 @@ void check_latex_box(const Placed& p, const LatexRoute& route) {
     }
     ASSERT_FALSE(frame.empty()) << "no frame on the page";
     ASSERT_FALSE(picture.empty()) << "no picture on the page";
-    const int frame_width = rule * scale;
+    const int frame_width = RULE * scale;
     const Rect inside{frame.left + frame_width, frame.top + frame_width, frame.right - frame_width,
                       frame.bottom - frame_width};
     const auto near = [scale](int a, int b) { return std::abs(a - b) <= scale; };
@@ -298,13 +299,13 @@ void check_latex_box(const Placed& p, const LatexRoute& route) {
 // epstool's extraction gives a TIFF file that must be the picture at the
 // preview's threshold: grey above 128 is white.
 void check_extracted_preview(const Placed& p) {
-    const auto run = test_env::run_process("epstool", {"--extract-preview", "PIC.EPS", "PREVIEW.TIF"},
+    const auto run = testkit::run_process("epstool", {"--extract-preview", "PIC.EPS", "PREVIEW.TIF"},
                                            p.dir.path());
     ASSERT_EQ(run.exit_status, 0) << run.output << run.errors;
-    const auto pnm = test_env::run_shell("tifftopnm -quiet PREVIEW.TIF >preview.pbm", p.dir.path());
+    const auto pnm = testkit::run_shell("tifftopnm -quiet PREVIEW.TIF >preview.pbm", p.dir.path());
     ASSERT_EQ(pnm.exit_status, 0) << pnm.errors;
     RgbImage preview;
-    ASSERT_TRUE(gif_test::read_pnm_file(p.dir.file("preview.pbm"), preview));
+    ASSERT_TRUE(testkit::read_pnm_file(p.dir.file("preview.pbm"), preview));
     ASSERT_EQ(preview.width, p.width);
     ASSERT_EQ(preview.height, p.height);
     size_t wrong = 0;
@@ -345,23 +346,23 @@ TEST_P(Placing, LandsWhereTheProgramPutsIt) {
     const bool preview = std::get<1>(GetParam());
     const bool compact = std::get<2>(GetParam());
 
-    test_env::TempDir dir;
+    testkit::TempDir dir;
     if (sample.corpus_path != nullptr) {
         REQUIRE_CORPUS();
-        std::filesystem::copy_file(test_env::corpus_dir() + "/" + sample.corpus_path, dir.file("PIC.GIF"));
+        std::filesystem::copy_file(testkit::corpus_dir() + "/" + sample.corpus_path, dir.file("PIC.GIF"));
     } else {
-        gif_test::write_gif(dir.file("PIC.GIF"), sample.make());
+        testkit::write_gif(dir.file("PIC.GIF"), sample.make());
     }
     std::vector<std::string> args = {"PIC"};
     if (!preview) args.push_back("/P");
     if (compact) args.push_back("/C");
-    const auto tamsel = test_env::run_tamsel(args, dir.path());
+    const auto tamsel = testkit::run_tamsel(args, dir.path());
     ASSERT_EQ(tamsel.exit_status, 0) << tamsel.output;
 
-    const auto decoded = test_env::run_shell("giftopnm PIC.GIF >expected.ppm", dir.path());
+    const auto decoded = testkit::run_shell("giftopnm PIC.GIF >expected.ppm", dir.path());
     ASSERT_EQ(decoded.exit_status, 0) << decoded.errors;
     RgbImage expected;
-    ASSERT_TRUE(gif_test::read_pnm_file(dir.file("expected.ppm"), expected));
+    ASSERT_TRUE(testkit::read_pnm_file(dir.file("expected.ppm"), expected));
     const auto drawn_size = [preview](uint32_t n) { return preview ? n + n / 4 : n; };
     Placed placed{dir, expected.width, expected.height, drawn_size(expected.width),
                   drawn_size(expected.height), {}};
@@ -389,20 +390,20 @@ INSTANTIATE_TEST_SUITE_P(Consumers, Placing,
 // after it in its own group and no other.
 TEST(Guide, XargsStopsOnlyTheProcessThatFailed) {
     REQUIRE_TOOL("xargs");
-    test_env::TempDir dir;
+    testkit::TempDir dir;
     for (const char* name : {"b", "c", "d"})
-        gif_test::write_file(dir.file(std::string(name) + ".gif"),
-                             gif_test::encode_gif(gif_test::make_gif(gif_test::grey_ramp_palette(4),
-                                                                     {gif_test::random_frame(8, 8, 4, 40)})));
-    test_env::write_text(dir.file("a.gif"), "not a GIF file\n");
-    const auto run = test_env::run_shell(
-        "printf '%s\\0' *.gif | xargs -0 -P 4 -n 2 '" + test_env::binary_path() + "'", dir.path());
+        testkit::write_file(dir.file(std::string(name) + ".gif"),
+                             testkit::encode_gif(testkit::make_gif(testkit::grey_ramp_palette(4),
+                                                                     {testkit::random_frame(8, 8, 4, 40)})));
+    testkit::write_file(dir.file("a.gif"), "not a GIF file\n");
+    const auto run = testkit::run_shell(
+        "printf '%s\\0' *.gif | xargs -0 -P 4 -n 2 '" + testkit::binary_path() + "'", dir.path());
     EXPECT_EQ(run.exit_status, 123) << "xargs reports that a process failed";
     EXPECT_EQ(run.output.find("Writing B.EPS"), std::string::npos) << run.output;
-    EXPECT_FALSE(test_env::file_exists(dir.file("A.EPS")));
-    EXPECT_FALSE(test_env::file_exists(dir.file("B.EPS"))) << "after a's failure in the same process";
-    EXPECT_TRUE(test_env::file_exists(dir.file("C.EPS")));
-    EXPECT_TRUE(test_env::file_exists(dir.file("D.EPS")));
+    EXPECT_FALSE(testkit::file_exists(dir.file("A.EPS")));
+    EXPECT_FALSE(testkit::file_exists(dir.file("B.EPS"))) << "after a's failure in the same process";
+    EXPECT_TRUE(testkit::file_exists(dir.file("C.EPS")));
+    EXPECT_TRUE(testkit::file_exists(dir.file("D.EPS")));
 }
 
 }  // namespace

@@ -16,13 +16,14 @@
 #include "testkit/pnm.h"
 #include "testkit/test_env.h"
 #include "testkit/tiff_preview.h"
+#include "testkit/work_files.h"
 
 namespace {
 
-using gif_test::Frame;
-using gif_test::Gif;
-using gif_test::Rgb;
-using gif_test::grey_of;
+using testkit::Frame;
+using testkit::Gif;
+using testkit::Rgb;
+using testkit::grey_of;
 
 // A picture as grey levels, rows top first.
 struct Picture {
@@ -48,44 +49,44 @@ Picture expected_picture(const Gif& gif) {
 
 // Writes the GIF as PIC.gif in dir, converts it with the preview on and
 // returns PIC.EPS.
-std::string convert(const Gif& gif, const test_env::TempDir& dir) {
-    gif_test::write_gif(dir.file("PIC.gif"), gif);
-    const auto run = test_env::run_tamsel({"PIC"}, dir.path());
+std::string convert(const Gif& gif, const testkit::TempDir& dir) {
+    testkit::write_gif(dir.file("PIC.gif"), gif);
+    const auto run = testkit::run_tamsel({"PIC"}, dir.path());
     EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
-    return test_env::read_text(dir.file("PIC.EPS"));
+    return testkit::read_file(dir.file("PIC.EPS"));
 }
 
 // Checks the binary header, the ends of the PostScript section and the TIFF
 // header and directory; returns the two sections, or nothing if the file is
 // too broken to cut them out.
-std::optional<eps_layout::Sections> check_layout(const std::string& eps, uint32_t width, uint32_t height) {
-    EXPECT_EQ(eps_layout::binary_header_problem(eps), "");
-    const auto sections = eps_layout::split_sections(eps, true);
+std::optional<testkit::Sections> check_layout(const std::string& eps, uint32_t width, uint32_t height) {
+    EXPECT_EQ(testkit::binary_header_problem(eps), "");
+    const auto sections = testkit::split_sections(eps, true);
     if (!sections) {
         ADD_FAILURE() << "the binary header does not place the sections in the file of " << eps.size() << " bytes";
         return std::nullopt;
     }
-    EXPECT_TRUE(sections->postscript.starts_with(eps_layout::ps_first_line));
-    EXPECT_TRUE(sections->postscript.ends_with(eps_layout::ps_ending));
+    EXPECT_TRUE(sections->postscript.starts_with(testkit::PS_FIRST_LINE));
+    EXPECT_TRUE(sections->postscript.ends_with(testkit::PS_ENDING));
 
     const std::string_view tiff = sections->tiff;
-    EXPECT_TRUE(tiff.starts_with(eps_layout::tiff_header));
-    const auto directory = eps_layout::read_tiff_directory(tiff);
+    EXPECT_TRUE(tiff.starts_with(testkit::TIFF_HEADER));
+    const auto directory = testkit::read_tiff_directory(tiff);
     if (!directory) {
         ADD_FAILURE() << "TIFF section of " << tiff.size() << " bytes holds no directory";
         return std::nullopt;
     }
     // The strips start after the directory and its next-directory offset.
-    constexpr uint32_t strips = 98;
-    const eps_layout::TiffEntry entries[] = {
+    constexpr uint32_t STRIPS = 98;
+    const testkit::TiffEntry entries[] = {
         {255, 3, 1, 1},     {256, 3, 1, width}, {257, 3, 1, height},
-        {259, 3, 1, 32773}, {262, 3, 1, 1},     {273, 4, 1, strips},
-        {279, 4, 1, static_cast<uint32_t>(tiff.size() - strips)},
+        {259, 3, 1, 32773}, {262, 3, 1, 1},     {273, 4, 1, STRIPS},
+        {279, 4, 1, static_cast<uint32_t>(tiff.size() - STRIPS)},
     };
     EXPECT_EQ(directory->entries.size(), std::size(entries));
     for (size_t i = 0; i < std::size(entries) && i < directory->entries.size(); ++i) {
         SCOPED_TRACE("directory entry " + std::to_string(i + 1));
-        const eps_layout::TiffEntry& got = directory->entries[i];
+        const testkit::TiffEntry& got = directory->entries[i];
         EXPECT_EQ(got.tag, entries[i].tag);
         EXPECT_EQ(got.type, entries[i].type);
         EXPECT_EQ(got.count, entries[i].count);
@@ -93,7 +94,7 @@ std::optional<eps_layout::Sections> check_layout(const std::string& eps, uint32_
         EXPECT_EQ(got.value, entries[i].value);
     }
     EXPECT_EQ(directory->next_directory, 0u) << "next-directory offset";
-    if (tiff.size() < strips) return std::nullopt;
+    if (tiff.size() < STRIPS) return std::nullopt;
     return sections;
 }
 
@@ -102,14 +103,14 @@ std::optional<eps_layout::Sections> check_layout(const std::string& eps, uint32_
 // set bit (white), 128 and below a clear one (black). Bits after the last
 // pixel of a row must be clear.
 void check_with_libtiff(std::string_view tiff, const Picture& picture, const std::string& path) {
-    const tiff_preview::Preview t = tiff_preview::read_preview(tiff, path);
+    const testkit::Preview t = testkit::read_preview(tiff, path);
     ASSERT_TRUE(t.opened);
     EXPECT_EQ(t.width, picture.width);
     EXPECT_EQ(t.height, picture.height);
     EXPECT_EQ(t.bits_per_sample, 1);
     EXPECT_EQ(t.samples_per_pixel, 1);
-    EXPECT_EQ(t.photometric, tiff_preview::photometric_min_is_black);
-    EXPECT_EQ(t.compression, tiff_preview::compression_packbits);
+    EXPECT_EQ(t.photometric, testkit::TIFF_MIN_IS_BLACK);
+    EXPECT_EQ(t.compression, testkit::TIFF_PACKBITS);
     EXPECT_EQ(t.directories, 1u);
     for (const std::string& message : t.messages) ADD_FAILURE() << "libtiff: " << message;
 
@@ -152,7 +153,7 @@ Frame threshold_frame(uint16_t width, uint16_t height, uint32_t seed) {
     Frame f;
     f.width = width;
     f.height = height;
-    f.pixels = gif_test::random_pixels(width, height, static_cast<int>(threshold_palette.size()), seed);
+    f.pixels = testkit::random_pixels(width, height, static_cast<int>(threshold_palette.size()), seed);
     const uint8_t pairs[] = {GREY_128, GREY_129, BELOW, ABOVE, GREY_129, GREY_128, ABOVE, BELOW};
     for (uint32_t x = 0; x < width; ++x) {
         f.pixels[x] = pairs[x % std::size(pairs)];
@@ -172,7 +173,7 @@ TEST(Preview, EveryWidthReadsBackThroughLibtiff) {
     const Size sizes[] = {{1, 6}, {8, 5}, {9, 5}, {100, 50}, {1024, 4}, {1025, 5}, {3000, 4}};
     for (const Size& s : sizes) {
         SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
-        test_env::TempDir dir;
+        testkit::TempDir dir;
         Gif gif;
         gif.global_palette = threshold_palette;
         gif.frames.push_back(threshold_frame(s.width, s.height, s.width));
@@ -221,7 +222,7 @@ TEST(Preview, InterlacedLocalTablesAndTwoImages) {
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        test_env::TempDir dir;
+        testkit::TempDir dir;
         const Picture picture = expected_picture(c.gif);
         const std::string eps = convert(c.gif, dir);
         const auto sections = check_layout(eps, picture.width, picture.height);
@@ -248,24 +249,24 @@ TEST(Preview, GhostscriptDrawsTheGifPicture) {
     std::vector<Case> cases;
 
     Gif noise;
-    noise.global_palette = gif_test::random_palette(256, 21);
+    noise.global_palette = testkit::random_palette(256, 21);
     noise.frames.push_back({});
     noise.frames[0].width = 64;
     noise.frames[0].height = 48;
-    noise.frames[0].pixels = gif_test::random_pixels(64, 48, 256, 22);
+    noise.frames[0].pixels = testkit::random_pixels(64, 48, 256, 22);
     cases.push_back({"256 random colours, every pixel its own", noise});
 
     Gif two;
-    two.global_palette = gif_test::grey_ramp_palette(256);
+    two.global_palette = testkit::grey_ramp_palette(256);
     two.frames.push_back({});
     two.frames[0].width = 40;
     two.frames[0].height = 40;
-    two.frames[0].pixels = gif_test::random_pixels(40, 40, 256, 23);
+    two.frames[0].pixels = testkit::random_pixels(40, 40, 256, 23);
     Frame second;
     second.width = 100;
     second.height = 52;
-    second.pixels = gif_test::random_pixels(100, 52, 16, 24, true);
-    second.local_palette = gif_test::random_palette(16, 25);
+    second.pixels = testkit::random_pixels(100, 52, 16, 24, true);
+    second.local_palette = testkit::random_palette(16, 25);
     second.interlaced = true;
     two.frames.push_back(second);
     two.screen_width = 100;
@@ -274,14 +275,14 @@ TEST(Preview, GhostscriptDrawsTheGifPicture) {
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        test_env::TempDir dir;
+        testkit::TempDir dir;
         const Picture want = expected_picture(c.gif);
         convert(c.gif, dir);
-        const auto gs = gif_test::draw_with_ghostscript(dir.path(), "PIC.EPS", "pgmraw",
+        const auto gs = testkit::draw_with_ghostscript(dir.path(), "PIC.EPS", "pgmraw",
                                                         {"-dEPSCrop", "-r57.6", "-dGraphicsAlphaBits=1"});
         ASSERT_EQ(gs.run.exit_status, 0) << gs.run.output << gs.run.errors;
         ASSERT_TRUE(gs.drawn) << "Ghostscript wrote no PGM";
-        const gif_test::RgbImage& drawn = gs.image;
+        const testkit::RgbImage& drawn = gs.image;
         ASSERT_EQ(drawn.width, want.width);
         ASSERT_EQ(drawn.height, want.height);
         size_t wrong = 0;

@@ -16,53 +16,54 @@
 #include "testkit/process_outcome.h"
 #include "testkit/program_text.h"
 #include "testkit/test_env.h"
+#include "testkit/work_files.h"
 
 namespace {
 
-using gif_test::Frame;
-using gif_test::Gif;
-using gif_test::random_frame;
-using robust::RunEnding;
+using testkit::Frame;
+using testkit::Gif;
+using testkit::random_frame;
+using testkit::RunEnding;
 
-::testing::Environment* const allocations_may_fail = ::testing::AddGlobalTestEnvironment(new AllocationsMayFail);
+::testing::Environment* const allocations_may_fail = ::testing::AddGlobalTestEnvironment(new testkit::AllocationsMayFail);
 
 // Two images, the second interlaced with its own table.
 std::vector<uint8_t> sample_gif() {
     Gif gif;
-    gif.global_palette = gif_test::random_palette(16, 21);
+    gif.global_palette = testkit::random_palette(16, 21);
     gif.frames = {random_frame(9, 7, 16, 21), random_frame(6, 11, 8, 22)};
-    gif.frames[1].local_palette = gif_test::random_palette(8, 23);
+    gif.frames[1].local_palette = testkit::random_palette(8, 23);
     gif.frames[1].interlaced = true;
-    return gif_test::encode_gif(gif);
+    return testkit::encode_gif(gif);
 }
 
 // Converts bytes as IN.GIF in a fresh directory and checks everything the
 // run leaves: output, status, standard error, and the EPS file.
 std::string check_process_run(const std::string& bytes, bool preview) {
-    const robust::ProgramText& program = tamsel_program_text();
-    test_env::TempDir dir;
-    test_env::write_text(dir.file("in.gif"), bytes);
+    const testkit::ProgramText& program = testkit::tamsel_program_text();
+    testkit::TempDir dir;
+    testkit::write_file(dir.file("in.gif"), bytes);
     std::vector<std::string> args = {"in"};
     if (!preview) args.insert(args.begin(), "/P");
-    const auto run = test_env::run_tamsel(args, dir.path());
+    const auto run = testkit::run_tamsel(args, dir.path());
     if (!run.errors.empty()) return "standard error: " + run.errors.substr(0, 400);
-    const auto outcome = robust::classify_run(run.output, run.exit_status, run.signal, program);
+    const auto outcome = testkit::classify_run(run.output, run.exit_status, run.signal, program);
     if (!outcome.problem.empty()) return outcome.problem;
 
     const std::string eps_path = dir.file("IN.EPS");
-    if (outcome.progress.empty()) return test_env::file_exists(eps_path) ? "a file without a progress line" : "";
+    if (outcome.progress.empty()) return testkit::file_exists(eps_path) ? "a file without a progress line" : "";
     for (const auto& line : outcome.progress)
         if (line.name != "IN.EPS" || line.preview != preview) return "progress line for the wrong file or mode";
-    const std::string eps = test_env::read_text(eps_path);
+    const std::string eps = testkit::read_file(eps_path);
     switch (outcome.ending) {
         case RunEnding::converted:
         case RunEnding::error_code:  // 3 after whole images: a stray byte where a block begins
-            return robust::check_finished_file(eps, preview, outcome.progress.back().width,
+            return testkit::check_finished_file(eps, preview, outcome.progress.back().width,
                                                        outcome.progress.back().height);
         case RunEnding::fatal_data:
         case RunEnding::no_memory:
         case RunEnding::write_failed:
-            return robust::check_unfinished_file(eps, preview);
+            return testkit::check_unfinished_file(eps, preview);
         case RunEnding::create_failed:
             return "could not create a file in a private directory";
     }
@@ -85,8 +86,8 @@ TEST(RobustProcess, DamagedCopiesEndInDocumentedWays) {
 
 std::vector<std::string> damaged_corpus_files() {
     std::vector<std::string> files;
-    for (const auto& entry : corpus_manifest::entries())
-        if (entry.kind == "corrupt" || entry.kind == "truncated") files.push_back(test_env::corpus_dir() + "/" + entry.path);
+    for (const auto& entry : testkit::corpus_entries())
+        if (entry.kind == "corrupt" || entry.kind == "truncated") files.push_back(testkit::corpus_dir() + "/" + entry.path);
     return files;
 }
 
@@ -95,12 +96,12 @@ TEST(RobustProcess, CorruptAndTruncatedCorpusFilesEndInDocumentedWays) {
     const auto files = damaged_corpus_files();
     ASSERT_FALSE(files.empty()) << "no corrupt or truncated files listed in the corpus manifest";
     for (size_t i = 0; i < files.size(); ++i)
-        EXPECT_EQ(check_process_run(test_env::read_text(files[i]), i % 2 == 0), "") << files[i];
+        EXPECT_EQ(check_process_run(testkit::read_file(files[i]), i % 2 == 0), "") << files[i];
 }
 
 // The conversion replay built without sanitizers, beside the harnesses.
 std::string plain_conversion_tool() {
-    const std::string binary = test_env::binary_path();
+    const std::string binary = testkit::binary_path();
     return binary.substr(0, binary.rfind('/') + 1) + "fuzz/fuzz_convert_plain";
 }
 
@@ -110,15 +111,15 @@ std::string plain_conversion_tool() {
 TEST(RobustProcess, MissingRowsWriteNoUninitialisedMemory) {
     REQUIRE_TOOL("valgrind");
     const std::string tool = plain_conversion_tool();
-    ASSERT_TRUE(test_env::file_exists(tool)) << tool << " is built with the tests";
-    test_env::TempDir dir;
+    ASSERT_TRUE(testkit::file_exists(tool)) << tool << " is built with the tests";
+    testkit::TempDir dir;
 
     Gif early_end;
-    early_end.global_palette = gif_test::grey_ramp_palette(16);
+    early_end.global_palette = testkit::grey_ramp_palette(16);
     Frame f = random_frame(40, 30, 16, 31);
     f.pixels.resize(40 * 3 + 17);  // three rows and a bit, then the end code
     early_end.frames = {f};
-    gif_test::write_gif(dir.file("early_end.gif"), early_end);
+    testkit::write_gif(dir.file("early_end.gif"), early_end);
 
     Frame cut = random_frame(40, 30, 16, 32);
     cut.lzw.end_code = false;
@@ -126,11 +127,11 @@ TEST(RobustProcess, MissingRowsWriteNoUninitialisedMemory) {
     Gif truncated = early_end;
     truncated.frames = {cut};
     truncated.trailer = false;
-    auto bytes = gif_test::encode_gif(truncated);
+    auto bytes = testkit::encode_gif(truncated);
     bytes.resize(bytes.size() / 2);
-    gif_test::write_file(dir.file("truncated.gif"), bytes);
+    testkit::write_file(dir.file("truncated.gif"), bytes);
 
-    const auto run = test_env::run_process(
+    const auto run = testkit::run_process(
         "valgrind", {"--tool=memcheck", "--error-exitcode=99", "--track-origins=yes", "--leak-check=full",
                      "--errors-for-leak-kinds=definite", "-q", tool, dir.file("early_end.gif"), dir.file("truncated.gif")},
         dir.path(), 300);

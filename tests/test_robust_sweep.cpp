@@ -21,18 +21,18 @@
 
 namespace {
 
-using gif_test::Frame;
-using gif_test::Gif;
-using gif_test::random_frame;
+using testkit::Frame;
+using testkit::Gif;
+using testkit::random_frame;
 
 // Damage to a size field makes images of up to 65535 x 65535; writing
 // those would only repeat one loop for seconds per copy. The limits tests
 // convert the largest sizes.
-constexpr uint64_t max_written_area = 1u << 16;
+constexpr uint64_t MAX_WRITTEN_AREA = 1u << 16;
 
 // Logical screen descriptor ends at offset 13: a file cut before its aspect
 // byte (offset 12) reads 0xFF there.
-constexpr size_t aspect_byte_offset = 12;
+constexpr size_t ASPECT_BYTE_OFFSET = 12;
 
 // Bytes [first, last) of a file; last 0 means the end of the file, and
 // a negative first counts from the end.
@@ -52,7 +52,7 @@ void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
 
 // How the program would end on a copy: "clean", "Error code N" (a result
 // other than GIF_OK without on_error) or "fatal" (the data error).
-std::string ending_of(const gif_test::DecodeRun& run) {
+std::string ending_of(const testkit::DecodeRun& run) {
     if (run.errors != 0) return "fatal";
     if (run.result == GIF_OK) return "clean";
     return "Error code " + std::to_string(static_cast<int>(run.result));
@@ -65,7 +65,7 @@ struct Reached {
     std::map<std::string, size_t> endings;
     size_t fatal_after_lines = 0;
 
-    void add(const gif_test::DecodeRun& run) {
+    void add(const testkit::DecodeRun& run) {
         ++endings[ending_of(run)];
         if (run.errors != 0 && run.lines != 0) ++fatal_after_lines;
     }
@@ -86,27 +86,27 @@ std::vector<SweepCase> sweep_cases() {
     std::vector<SweepCase> cases;
 
     Gif plain;
-    plain.global_palette = gif_test::random_palette(16, 1);
+    plain.global_palette = testkit::random_palette(16, 1);
     plain.frames = {random_frame(12, 9, 16, 1)};
     cases.push_back({"plain", plain, {}});
 
     Gif interlaced;
-    interlaced.global_palette = gif_test::random_palette(8, 2);
+    interlaced.global_palette = testkit::random_palette(8, 2);
     interlaced.frames = {random_frame(11, 13, 8, 2)};
     interlaced.frames[0].interlaced = true;
     cases.push_back({"interlaced", interlaced, {}});
 
     Gif two_images;
-    two_images.global_palette = gif_test::random_palette(16, 3);
+    two_images.global_palette = testkit::random_palette(16, 3);
     two_images.frames = {random_frame(8, 6, 16, 3), random_frame(5, 7, 16, 4)};
     cases.push_back({"two_images", two_images, {}});
 
     // Local, then global again (it must be brought back), then local.
     Gif local_tables;
-    local_tables.global_palette = gif_test::random_palette(4, 5);
+    local_tables.global_palette = testkit::random_palette(4, 5);
     local_tables.frames = {random_frame(6, 5, 8, 5), random_frame(4, 4, 4, 6), random_frame(7, 3, 2, 7)};
-    local_tables.frames[0].local_palette = gif_test::random_palette(8, 8);
-    local_tables.frames[2].local_palette = gif_test::random_palette(2, 9);
+    local_tables.frames[0].local_palette = testkit::random_palette(8, 8);
+    local_tables.frames[2].local_palette = testkit::random_palette(2, 9);
     cases.push_back({"local_tables", local_tables, {}});
 
     // Just enough noise to fill the code table, then some 350 codes with no
@@ -115,11 +115,11 @@ std::vector<SweepCase> sweep_cases() {
     // the data, and the last KiB, which holds the point where the table
     // fills and every code after it.
     Gif deferred;
-    deferred.global_palette = gif_test::random_palette(256, 10);
+    deferred.global_palette = testkit::random_palette(256, 10);
     deferred.frames = {random_frame(72, 60, 256, 10)};
     deferred.frames[0].lzw.deferred_clear = true;
-    constexpr long global_table_end = 13 + 3 * 256;
-    cases.push_back({"deferred_clear", deferred, {{0, 13}, {global_table_end, global_table_end + 48}, {-1024, 0}}});
+    constexpr long GLOBAL_TABLE_END = 13 + 3 * 256;
+    cases.push_back({"deferred_clear", deferred, {{0, 13}, {GLOBAL_TABLE_END, GLOBAL_TABLE_END + 48}, {-1024, 0}}});
 
     return cases;
 }
@@ -127,29 +127,28 @@ std::vector<SweepCase> sweep_cases() {
 class RobustSweep : public ::testing::TestWithParam<SweepCase> {
 protected:
     void SetUp() override {
-        bytes_ = gif_test::encode_gif(GetParam().gif);
-        input_ = dir_ + "/variant.gif";
-        output_ = dir_ + "/VARIANT.EPS";
-        descriptors_ = test_env::open_descriptor_count();
+        bytes_ = testkit::encode_gif(GetParam().gif);
+        input_ = dir_.file("variant.gif");
+        output_ = dir_.file("VARIANT.EPS");
+        descriptors_ = testkit::open_descriptor_count();
     }
     void TearDown() override {
-        EXPECT_EQ(test_env::open_descriptor_count(), descriptors_) << "a run left a file open";
-        robust::remove_work_dir(dir_, {"variant.gif", "VARIANT.EPS"});
+        EXPECT_EQ(testkit::open_descriptor_count(), descriptors_) << "a run left a file open";
     }
 
-    void write_variant(const std::vector<uint8_t>& variant) { gif_test::write_file(input_, variant); }
+    void write_variant(const std::vector<uint8_t>& variant) { testkit::write_file(input_, variant); }
 
     // Decoder and conversion checks for the variant on disk, the decode
     // noted in reached; the preview alternates so both writer paths see
     // every kind of damage.
     std::string check_runs(bool preview, Reached& reached) {
-        const gif_test::DecodeRun decoded = gif_test::check_decode(input_);
+        const testkit::DecodeRun decoded = testkit::check_decode(input_);
         reached.add(decoded);
         if (!decoded.problem.empty()) return "decoder: " + decoded.problem;
         // Decoded after the previous variant and again after itself: no
         // state may carry over.
-        if (gif_test::check_decode(input_).digest != decoded.digest) return "decoder: a second decode differs";
-        const robust::ConversionOutcome converted = robust::check_conversion(input_, output_, preview, max_written_area);
+        if (testkit::check_decode(input_).digest != decoded.digest) return "decoder: a second decode differs";
+        const testkit::ConversionOutcome converted = testkit::check_conversion(input_, output_, preview, MAX_WRITTEN_AREA);
         if (!converted.problem.empty()) return "conversion: " + converted.problem;
         if (converted.result != decoded.result) return "conversion and decoder disagree on the result";
         return {};
@@ -157,26 +156,26 @@ protected:
 
     // Tens of thousands of small files come and go: kept in memory when
     // the system allows.
-    std::string dir_ = robust::make_work_dir();
+    testkit::TempDir dir_;
     std::vector<uint8_t> bytes_;
     std::string input_, output_;
     size_t descriptors_ = 0;
 };
 
-std::vector<gif_test::GifEvent> line_events(const gif_test::DecodeRun& run) {
-    std::vector<gif_test::GifEvent> lines;
+std::vector<testkit::GifEvent> line_events(const testkit::DecodeRun& run) {
+    std::vector<testkit::GifEvent> lines;
     for (const auto& e : run.events)
-        if (e.kind == gif_test::GifEventKind::line) lines.push_back(e);
+        if (e.kind == testkit::GifEventKind::line) lines.push_back(e);
     return lines;
 }
 
 TEST_P(RobustSweep, EveryCutEndsInADocumentedOutcome) {
     write_variant(bytes_);
-    const gif_test::DecodeRun full = gif_test::decode_file(input_);
+    const testkit::DecodeRun full = testkit::decode_file(input_);
     ASSERT_EQ(full.result, GIF_OK);
     const auto full_lines = line_events(full);
     const size_t image_count = GetParam().gif.frames.size();
-    ASSERT_EQ(full.count(gif_test::GifEventKind::image_end), image_count);
+    ASSERT_EQ(full.count(testkit::GifEventKind::image_end), image_count);
 
     size_t ended_before = 0;
     size_t clean_before_the_last_image = 0;
@@ -189,12 +188,12 @@ TEST_P(RobustSweep, EveryCutEndsInADocumentedOutcome) {
         EXPECT_EQ(problem, "");
         if (!problem.empty()) ++failures;
 
-        const gif_test::DecodeRun run = gif_test::decode_file(input_);
-        const size_t errors = run.count(gif_test::GifEventKind::error);
-        const size_t ended = run.count(gif_test::GifEventKind::image_end);
+        const testkit::DecodeRun run = testkit::decode_file(input_);
+        const size_t errors = run.count(testkit::GifEventKind::error);
+        const size_t ended = run.count(testkit::GifEventKind::image_end);
         if (cut == 0) {
             EXPECT_EQ(run.result, GIF_NOT_GIF);
-        } else if (cut <= aspect_byte_offset) {
+        } else if (cut <= ASPECT_BYTE_OFFSET) {
             EXPECT_EQ(run.result, GIF_BAD_FORMAT);
             EXPECT_TRUE(run.events.empty());
         } else {

@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "testkit/test_env.h"
+#include "testkit/work_files.h"
 
 TEST(Smoke, NoArgumentsPrintsBannerAndClosingText) {
-    test_env::TempDir dir;
-    const auto run = test_env::run_tamsel({}, dir.path());
+    testkit::TempDir dir;
+    const auto run = testkit::run_tamsel({}, dir.path());
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.output.rfind("        TAMSEL version 1.1\n", 0), 0u) << run.output;
     EXPECT_TRUE(run.output.ends_with("\nH&R Block Company: your taxes prepared in full colour while you wait.\n"))

@@ -17,11 +17,12 @@
 #include <vector>
 
 #include "testkit/gif_encoder.h"
+#include "testkit/work_files.h"
 
 namespace {
 
-using gif_test::Frame;
-using gif_test::Gif;
+using testkit::Frame;
+using testkit::Gif;
 
 struct Case {
     std::string mode;
@@ -34,10 +35,10 @@ struct Output {
     std::vector<Case> cases;
 
     void gif(const std::string& name, const Gif& g) const {
-        gif_test::write_gif(dir + "/" + name + ".gif", g);
+        testkit::write_gif(dir + "/" + name + ".gif", g);
     }
     void bytes(const std::string& name, const std::vector<uint8_t>& b) const {
-        gif_test::write_file(dir + "/" + name + ".gif", b);
+        testkit::write_file(dir + "/" + name + ".gif", b);
     }
     void run(const std::string& label, std::vector<std::string> args, const std::string& mode = "keep") {
         cases.push_back({mode, label, std::move(args)});
@@ -58,13 +59,13 @@ struct Output {
 
 Gif one_frame(int colours, Frame f, uint32_t palette_seed = 3) {
     Gif g;
-    g.global_palette = gif_test::random_palette(colours, palette_seed);
+    g.global_palette = testkit::random_palette(colours, palette_seed);
     g.frames = {std::move(f)};
     return g;
 }
 
 Frame smooth_frame(uint16_t width, uint16_t height, int colours, uint32_t seed) {
-    Frame f = gif_test::make_frame(width, height, gif_test::random_pixels(width, height, colours, seed, true));
+    Frame f = testkit::make_frame(width, height, testkit::random_pixels(width, height, colours, seed, true));
     return f;
 }
 
@@ -83,7 +84,7 @@ void add_cases(Output& out) {
     // Widths 1 to 17: every tail of the four-pixel hex stores and of the
     // eight-pixel preview bytes, with heights that make short interlace passes.
     for (uint16_t width = 1; width <= 17; ++width) {
-        Frame f = gif_test::random_frame(width, static_cast<uint16_t>(1 + width % 9), 256, width);
+        Frame f = testkit::random_frame(width, static_cast<uint16_t>(1 + width % 9), 256, width);
         f.interlaced = width % 2 == 0;
         out.both("width-" + std::to_string(width), one_frame(256, f, width));
     }
@@ -93,20 +94,20 @@ void add_cases(Output& out) {
     for (int bits = 1; bits <= 8; ++bits) {
         const int colours = 1 << bits;
         out.both("noise-" + std::to_string(colours),
-                 one_frame(colours, gif_test::random_frame(203, 61, colours, static_cast<uint32_t>(bits))));
+                 one_frame(colours, testkit::random_frame(203, 61, colours, static_cast<uint32_t>(bits))));
         out.both("flat-" + std::to_string(colours),
                  one_frame(colours, smooth_frame(517, 83, colours, static_cast<uint32_t>(100 + bits))));
     }
 
     // Sub-block sizes around the eight bytes the bit fetch takes at once.
     for (int size : {1, 2, 7, 8, 9, 63, 254}) {
-        Frame f = gif_test::random_frame(97, 41, 32, static_cast<uint32_t>(size));
+        Frame f = testkit::random_frame(97, 41, 32, static_cast<uint32_t>(size));
         f.lzw.sub_block_size = size;
         out.both("sub-blocks-" + std::to_string(size), one_frame(32, f));
     }
 
     // A full code table kept without a clear, and clears every few codes.
-    Frame deferred = gif_test::random_frame(300, 200, 256, 21);
+    Frame deferred = testkit::random_frame(300, 200, 256, 21);
     deferred.lzw.deferred_clear = true;
     out.both("deferred-clear", one_frame(256, deferred));
     Frame clears = smooth_frame(120, 90, 16, 22);
@@ -116,10 +117,10 @@ void add_cases(Output& out) {
 
     // Sizes above 32767 in the 16-bit GIF fields, the TIFF SHORT fields and
     // the PostScript numbers.
-    out.both("wide-40000", one_frame(64, gif_test::random_frame(40000, 3, 64, 31)));
+    out.both("wide-40000", one_frame(64, testkit::random_frame(40000, 3, 64, 31)));
     out.both("tall-40000", one_frame(4, smooth_frame(2, 40000, 4, 32)));
-    out.both("widest-row", one_frame(256, gif_test::random_frame(65535, 2, 256, 33)));
-    Gif offset = one_frame(8, gif_test::random_frame(9, 9, 8, 34));
+    out.both("widest-row", one_frame(256, testkit::random_frame(65535, 2, 256, 33)));
+    Gif offset = one_frame(8, testkit::random_frame(9, 9, 8, 34));
     offset.screen_width = 65535;
     offset.screen_height = 50000;
     offset.frames[0].left = 65000;
@@ -130,33 +131,33 @@ void add_cases(Output& out) {
     out.both("picture", one_frame(256, smooth_frame(1024, 768, 256, 41)));
 
     // Several images, local tables, the global table restored, extensions.
-    Frame local = gif_test::random_frame(33, 17, 8, 51);
-    local.local_palette = gif_test::random_palette(8, 52);
-    local.extensions_before = {gif_test::graphic_control_extension(7, 2), gif_test::comment_extension("x", 1)};
-    Gif several = gif_test::make_gif(gif_test::random_palette(16, 53),
-                                     {gif_test::random_frame(40, 30, 16, 54), local,
-                                      gif_test::random_frame(25, 19, 16, 55)});
-    several.extensions_after = {gif_test::netscape_loop_extension(3)};
+    Frame local = testkit::random_frame(33, 17, 8, 51);
+    local.local_palette = testkit::random_palette(8, 52);
+    local.extensions_before = {testkit::graphic_control_extension(7, 2), testkit::comment_extension("x", 1)};
+    Gif several = testkit::make_gif(testkit::random_palette(16, 53),
+                                     {testkit::random_frame(40, 30, 16, 54), local,
+                                      testkit::random_frame(25, 19, 16, 55)});
+    several.extensions_after = {testkit::netscape_loop_extension(3)};
     out.both("several-images", several);
 
     // Grey levels carry from file to file: the second file has no table.
     Gif no_table;
-    no_table.frames = {gif_test::random_frame(21, 13, 16, 61)};
+    no_table.frames = {testkit::random_frame(21, 13, 16, 61)};
     no_table.global_bits = 4;
-    out.gif("first", one_frame(16, gif_test::random_frame(11, 7, 16, 62), 63));
+    out.gif("first", one_frame(16, testkit::random_frame(11, 7, 16, 62), 63));
     out.gif("second", no_table);
     out.run("carry-over", {"first", "second"});
 
     // Endings: a file that is not GIF, a malformed one, broken image data,
     // a missing file, and the files named after an error.
     out.bytes("not-gif", {'P', 'N', 'G'});
-    std::vector<uint8_t> bad_block = gif_test::encode_gif(one_frame(4, gif_test::random_frame(3, 3, 4, 71)));
+    std::vector<uint8_t> bad_block = testkit::encode_gif(one_frame(4, testkit::random_frame(3, 3, 4, 71)));
     bad_block[bad_block.size() - 1] = 0x99;  // an unknown block where the trailer was
     out.bytes("unknown-block", bad_block);
-    Frame cut = gif_test::random_frame(50, 50, 16, 72);
+    Frame cut = testkit::random_frame(50, 50, 16, 72);
     cut.lzw.end_code = false;
     cut.lzw.terminator = false;
-    std::vector<uint8_t> truncated = gif_test::encode_gif(one_frame(16, cut));
+    std::vector<uint8_t> truncated = testkit::encode_gif(one_frame(16, cut));
     truncated.resize(truncated.size() / 2);
     out.bytes("truncated", truncated);
     out.run("not-gif", {"not-gif", "first"});

@@ -9,48 +9,49 @@
 #include <vector>
 
 #include "testkit/gif_encoder.h"
+#include "testkit/work_files.h"
 
 namespace {
 
-using gif_test::Frame;
-using gif_test::Gif;
+using testkit::Frame;
+using testkit::Gif;
 
 Gif one_frame(int colours, Frame f, uint32_t palette_seed) {
-    return gif_test::make_gif(gif_test::random_palette(colours, palette_seed), {std::move(f)});
+    return testkit::make_gif(testkit::random_palette(colours, palette_seed), {std::move(f)});
 }
 
 void write_cases(const std::string& dir) {
-    auto gif = [&](const std::string& name, const Gif& g) { gif_test::write_gif(dir + "/" + name, g); };
+    auto gif = [&](const std::string& name, const Gif& g) { testkit::write_gif(dir + "/" + name, g); };
     auto bytes = [&](const std::string& name, const std::vector<uint8_t>& b) {
-        gif_test::write_file(dir + "/" + name, b);
+        testkit::write_file(dir + "/" + name, b);
     };
 
-    Frame interlaced = gif_test::random_frame(97, 61, 256, 1);
+    Frame interlaced = testkit::random_frame(97, 61, 256, 1);
     interlaced.interlaced = true;
     gif("interlaced.gif", one_frame(256, interlaced, 2));
 
     // Black and white, in flat runs: the smallest code size, PackBits repeats.
-    Gif two = gif_test::make_gif({{0, 0, 0}, {255, 255, 255}},
-                                 {gif_test::make_frame(150, 40, gif_test::random_pixels(150, 40, 2, 3, true))});
+    Gif two = testkit::make_gif({{0, 0, 0}, {255, 255, 255}},
+                                 {testkit::make_frame(150, 40, testkit::random_pixels(150, 40, 2, 3, true))});
     gif("two-colour.gif", two);
 
     // The file keeps the last image; the second brings its own table.
-    Frame local = gif_test::random_frame(33, 17, 8, 4);
-    local.local_palette = gif_test::random_palette(8, 5);
-    gif("several-images.gif", gif_test::make_gif(gif_test::random_palette(16, 6),
-                                                 {gif_test::random_frame(40, 30, 16, 7), local,
-                                                  gif_test::random_frame(25, 19, 16, 8)}));
+    Frame local = testkit::random_frame(33, 17, 8, 4);
+    local.local_palette = testkit::random_palette(8, 5);
+    gif("several-images.gif", testkit::make_gif(testkit::random_palette(16, 6),
+                                                 {testkit::random_frame(40, 30, 16, 7), local,
+                                                  testkit::random_frame(25, 19, 16, 8)}));
 
     // No colour table: every level is 0 in a fresh run, whatever the file
     // before it left in the grey levels.
     Gif no_table;
-    no_table.frames = {gif_test::random_frame(21, 13, 16, 17)};
+    no_table.frames = {testkit::random_frame(21, 13, 16, 17)};
     no_table.global_bits = 4;
     gif("no-colour-table.gif", no_table);
 
-    gif("my.photo.gif", one_frame(64, gif_test::random_frame(48, 32, 64, 9), 10));
+    gif("my.photo.gif", one_frame(64, testkit::random_frame(48, 32, 64, 9), 10));
     // Not ASCII, with spaces: the name reaches the program as UTF-8.
-    gif("grüße aus köln.gif", one_frame(16, gif_test::random_frame(20, 12, 16, 11), 12));
+    gif("grüße aus köln.gif", one_frame(16, testkit::random_frame(20, 12, 16, 11), 12));
 
     // Endings: not a GIF at all, or no byte at all ("Error code 2"); an
     // unknown block after a complete image ("Error code 3", that image's
@@ -58,19 +59,19 @@ void write_cases(const std::string& dir) {
     // as it got).
     bytes("broken.gif", {'P', 'N', 'G', '\r', '\n'});
     bytes("empty.gif", {});
-    std::vector<uint8_t> unknown = gif_test::encode_gif(one_frame(4, gif_test::random_frame(30, 20, 4, 13), 14));
+    std::vector<uint8_t> unknown = testkit::encode_gif(one_frame(4, testkit::random_frame(30, 20, 4, 13), 14));
     unknown.back() = 0x99;  // where the trailer was
     bytes("unknown-block.gif", unknown);
-    Frame cut = gif_test::random_frame(120, 80, 16, 15);
+    Frame cut = testkit::random_frame(120, 80, 16, 15);
     cut.lzw.end_code = false;
     cut.lzw.terminator = false;
-    std::vector<uint8_t> truncated = gif_test::encode_gif(one_frame(16, cut, 16));
+    std::vector<uint8_t> truncated = testkit::encode_gif(one_frame(16, cut, 16));
     truncated.resize(truncated.size() / 2);
     bytes("truncated.gif", truncated);
 
     // Apart from the table: a picture that takes long enough to convert
     // for the page to show its progress.
-    gif("large/noise.gif", one_frame(256, gif_test::random_frame(4096, 4096, 256, 18), 19));
+    gif("large/noise.gif", one_frame(256, testkit::random_frame(4096, 4096, 256, 18), 19));
 }
 
 }  // namespace

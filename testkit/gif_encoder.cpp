@@ -285,8 +285,10 @@ std::vector<uint8_t> graphic_control_extension(uint16_t delay, int transparent, 
     put16(fields, delay);
     fields.push_back(static_cast<uint8_t>(transparent >= 0 ? transparent : 0));
     fields.resize(block_size, 0);  // cut, or padded with zeros
+    // Appended byte by byte: GCC's array-bounds check at -O2 takes an
+    // insert into a vector made from three bytes for an overflow.
     std::vector<uint8_t> out{0x21, 0xF9, block_size};
-    out.insert(out.end(), fields.begin(), fields.end());
+    for (const uint8_t b : fields) out.push_back(b);
     out.push_back(0);
     return out;
 }

@@ -90,8 +90,9 @@ web:
 	$(call build,web)
 	@echo "Wrote build-web/index.html"
 
-# The page in Chromium against the native program (web/test/), driven by
-# playwright-core at the version web/test/package-lock.json pins.
+# The page in Chromium and Firefox ESR against the native program
+# (web/test/), driven by puppeteer-core at the version
+# web/test/package-lock.json pins.
 WEB_NPM = cd web/test && npm ci --no-audit --no-fund
 web-test: web
 	@$(SETUP) packages build

@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: MIT
 // What the browser test and the browser benchmark share: where things are,
-// the native program's run, Chromium, a local server for the page, and one
-// conversion in the page as a user makes it.
+// the native program's run, the browsers, a local server for the page, and
+// one conversion in the page as a user makes it.
+//
+// Both browsers are driven by puppeteer-core: Chromium over its DevTools
+// protocol, Firefox over WebDriver BiDi (see README.md here).
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { chromium } from 'playwright-core';
+import puppeteer from 'puppeteer-core';
 
-// Set by the ctest entry (web/test/CMakeLists.txt) and by make bench.
+// Set by the ctest entries (web/test/CMakeLists.txt) and by make bench.
 export const setting = {
   page: path.resolve(required('TAMSEL_WEB_PAGE')),   // build-web/index.html
   binary: path.resolve(required('TAMSEL_BINARY')),    // the native program
@@ -24,6 +27,32 @@ function required(name) {
   if (!value) throw new Error(`${name} is not set (make web-test sets it)`);
   return value;
 }
+
+// The browsers the page is tested and timed in: the commands that start
+// each, the Debian package that brings them, and the setting that names
+// another one.
+export const BROWSERS = [
+  {
+    name: 'chromium', title: 'Chromium', puppeteer: 'chrome',
+    commands: ['chromium', 'chromium-browser'], debianPackage: 'chromium', setting: 'TAMSEL_CHROMIUM',
+  },
+  {
+    name: 'firefox', title: 'Firefox ESR', puppeteer: 'firefox',
+    commands: ['firefox-esr', 'firefox'], debianPackage: 'firefox-esr', setting: 'TAMSEL_FIREFOX',
+  },
+];
+
+export function browserNamed(name) {
+  const found = BROWSERS.find((browser) => browser.name === name);
+  if (!found) throw new Error(`no browser "${name}": choose one of ${BROWSERS.map((b) => b.name).join(', ')}`);
+  return found;
+}
+
+// A desktop window and a phone's (CSS pixels).
+export const VIEWPORTS = [
+  { name: 'desktop', width: 1280, height: 900 },
+  { name: 'phone', width: 390, height: 844 },
+];
 
 const madeDirs = [];
 
@@ -56,43 +85,78 @@ export function runNative(gif, switches) {
   return { status: run.status, messages: run.stdout.toString('utf8'), files };
 }
 
-// Chromium from the setting TAMSEL_CHROMIUM, else the first on PATH.
-export function findChromium() {
-  if (process.env.TAMSEL_CHROMIUM) return process.env.TAMSEL_CHROMIUM;
+// The browser's program from its setting, else the first of its commands
+// on PATH; without one, the error names the package to install.
+export function findBrowser(kind) {
+  const runnable = (file) => {
+    try {
+      fs.accessSync(file, fs.constants.X_OK);
+      return fs.statSync(file).isFile();
+    } catch {
+      return false;
+    }
+  };
+  const named = process.env[kind.setting];
+  if (named) {
+    if (runnable(named)) return named;
+    throw new Error(`${kind.setting}=${named} is no program to run (the Debian package ${kind.debianPackage} brings ${kind.title})`);
+  }
   for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const candidate = path.join(dir, name);
-      try {
-        fs.accessSync(candidate, fs.constants.X_OK);
-        return candidate;
-      } catch {
-        // not here
-      }
+    for (const name of kind.commands) {
+      if (runnable(path.join(dir, name))) return path.join(dir, name);
     }
   }
-  throw new Error('no chromium on PATH; set TAMSEL_CHROMIUM to the browser to use');
+  throw new Error(`${kind.title} is not installed: no ${kind.commands.join(' or ')} on PATH. `
+    + `Install the Debian package ${kind.debianPackage} (sudo apt-get install ${kind.debianPackage}), `
+    + `or set ${kind.setting} to the browser to use`);
 }
 
-// Headless, with a new empty profile, and none of the browser's own
-// connections to the outside. The sandbox is kept unless we are root,
-// where Chromium will not start with it.
-export async function launchChromium() {
-  const root = process.getuid?.() === 0;
-  const profile = tempDir('profile');
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: findChromium(),
-    headless: true,
-    chromiumSandbox: !root,
-    acceptDownloads: true,
-    args: [
-      '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+// Headless, with a new empty profile and none of the browser's own
+// connections to the outside; downloads go to a folder of their own.
+// Chromium keeps its sandbox unless we are root, where it will not start
+// with it.
+export async function launchBrowser(kind) {
+  const executablePath = findBrowser(kind);
+  const profile = tempDir(`profile-${kind.name}`);
+  const downloads = tempDir(`downloads-${kind.name}`);
+  const options = { browser: kind.puppeteer, executablePath, headless: true, userDataDir: profile, defaultViewport: null };
+  if (kind.name === 'chromium') {
+    const root = process.geteuid?.() === 0;
+    options.args = [
+      '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync',
       ...(root ? ['--no-sandbox'] : []),
-    ],
-  });
+    ];
+  } else {
+    // Firefox looks for its display and home even when headless.
+    options.env = { ...process.env, MOZ_HEADLESS: '1', HOME: process.env.HOME || profile };
+    options.extraPrefsFirefox = {
+      'network.captive-portal-service.enabled': false,
+      'network.connectivity-service.enabled': false,
+      'browser.safebrowsing.downloads.enabled': false,
+      'browser.download.always_ask_before_handling_new_types': false,
+    };
+  }
+  const browser = await puppeteer.launch(options);
+  const context = await browser.createBrowserContext({ downloadBehavior: { policy: 'allow', downloadPath: downloads } });
+  const requests = [];
   return {
-    context,
-    close: () => context.close(),
+    kind,
+    downloads,
+    version: await browser.version(),
+    // Every address a page of this browser asked for.
+    requests,
+    // A new tab at this viewport; every uncaught error of its scripts is
+    // pushed onto its `errors`.
+    async newPage(viewport = VIEWPORTS[0]) {
+      const page = await context.newPage();
+      await page.setViewport({ width: viewport.width, height: viewport.height });
+      page.errors = [];
+      page.on('request', (request) => requests.push(request.url()));
+      page.on('pageerror', (error) => page.errors.push(error));
+      return page;
+    },
+    close: () => browser.close(),
   };
 }
 
@@ -122,19 +186,25 @@ export async function pageSwitches(page) {
   return page.$$eval('input[type=checkbox][name=switch]', (boxes) => boxes.map((box) => box.value));
 }
 
-// Ticks exactly these switches and picks the files, without converting.
+// Ticks exactly these switches, with clicks, and picks the files, without
+// converting.
 export async function choose(page, gifs, switches) {
-  for (const value of await pageSwitches(page)) {
-    await page.setChecked(`input[name=switch][value="${value}"]`, switches.includes(value));
+  for (const box of await page.$$('input[type=checkbox][name=switch]')) {
+    const [value, checked] = await box.evaluate((b) => [b.value, b.checked]);
+    if (checked !== switches.includes(value)) await box.click();
   }
-  await page.setInputFiles('#files', gifs);
+  const picker = await page.$('#files');
+  await picker.uploadFile(...gifs);
+  // The picker's change event has then been sent in both browsers.
+  await page.waitForFunction((n) => document.getElementById('files').files.length === n, { polling: 20 }, gifs.length);
 }
 
 // Clicks "Convert" and waits until every file has its result.
 export async function convert(page, count, timeout = 120_000) {
-  await page.getByRole('button', { name: 'Convert' }).click();
+  await page.click('#convert');
   await page.waitForFunction(
-    (n) => document.querySelectorAll('#results > li[data-state=done]').length === n, count, { timeout });
+    (n) => document.querySelectorAll('#results > li[data-state=done]').length === n,
+    { timeout, polling: 50 }, count);
 }
 
 // What the page shows for each file, in order, with each download's bytes.
@@ -158,7 +228,7 @@ export async function readResults(page) {
 }
 
 // The bytes behind a link, fetched in the page and passed out in base 64.
-async function fetchBytes(page, href) {
+export async function fetchBytes(page, href) {
   const text = await page.evaluate(async (url) => {
     const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
     const parts = [];
@@ -168,6 +238,22 @@ async function fetchBytes(page, href) {
     return btoa(parts.join(''));
   }, href);
   return Buffer.from(text, 'base64');
+}
+
+// Clicks a link that saves a file and waits for the browser to have saved
+// it whole in its downloads folder; returns the path.
+export async function download(browser, page, selector, name, timeout = 60_000) {
+  for (const old of fs.readdirSync(browser.downloads)) fs.rmSync(path.join(browser.downloads, old), { recursive: true });
+  const saved = path.join(browser.downloads, name);
+  await page.click(selector);
+  const until = Date.now() + timeout;
+  for (;;) {
+    // Both browsers write to a file of another name and rename it at the end.
+    const inFolder = fs.readdirSync(browser.downloads);
+    if (inFolder.includes(name) && inFolder.length === 1) return saved;
+    if (Date.now() > until) throw new Error(`${name} was not saved; the folder holds: ${inFolder.join(', ')}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
 }
 
 // Every subset of the switches, the largest first.

@@ -1,31 +1,38 @@
 // SPDX-License-Identifier: MIT
-// The page in Chromium against the native program: for each file and each
-// combination of the switches the page offers, the page must show the
-// program's own messages and offer exactly the files the program leaves,
-// byte for byte, whether it is served from 127.0.0.1 or opened from disk.
+// The page in Chromium and in Firefox against the native program: for each
+// file and each combination of the switches the page offers, the page must
+// show the program's own messages and offer exactly the files the program
+// leaves, byte for byte, whether it is served from 127.0.0.1 or opened
+// from disk.
 //
-// Run by ctest in the build that make web-test configures (see
-// web/test/CMakeLists.txt for the settings).
+// Run by ctest in the build that make web-test configures, once for each
+// browser that TAMSEL_BROWSER names (see web/test/CMakeLists.txt for the
+// settings); without TAMSEL_BROWSER, in each browser in turn.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import {
-  benchImage, choose, combinations, convert, fileUrl, inCi, launchChromium, pageSwitches,
-  readResults, removeTempDirs, runNative, servePage, setting, tempDir,
+  BROWSERS, benchImage, browserNamed, choose, combinations, convert, download, fileUrl, inCi, launchBrowser,
+  pageSwitches, readResults, removeTempDirs, runNative, servePage, setting, tempDir,
 } from './browser.mjs';
 
 const sample = path.join(path.dirname(new URL(import.meta.url).pathname), '../../examples/sample.gif');
 // A 4-megapixel photograph, one of the bench GIFs beside the project.
 const BENCH_PHOTO = 'photo-landscape-dither.gif';
 
-let browser;
+const browsers = process.env.TAMSEL_BROWSER ? [browserNamed(process.env.TAMSEL_BROWSER)] : BROWSERS;
+// What the page says each switch does, in its label.
+const SWITCHES = [
+  { value: '/P', says: /preview/ },
+  { value: '/C', says: /compress/ },
+];
+
 let server;
 let cases;          // the GIFs, in the order they are picked
 let large;          // a 16-megapixel GIF
 const native = new Map();  // `${switches} ${gif}` -> the native program's run
-const requests = [];       // every address the page asked for
 
 function nativeRun(gif, switches) {
   const key = `${switches.join(' ')} ${gif}`;
@@ -51,12 +58,9 @@ function assertSame(entry, gif, switches) {
   }
 }
 
-async function openPage(url) {
-  const page = await browser.context.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error));
+async function openPage(browser, url) {
+  const page = await browser.newPage();
   await page.goto(url);
-  page.errors = errors;
   return page;
 }
 
@@ -67,13 +71,10 @@ before(async () => {
   cases = [sample, ...fs.readdirSync(dir).filter((name) => name.endsWith('.gif')).sort()
     .map((name) => path.join(dir, name))];
   large = path.join(dir, 'large', 'noise.gif');
-  browser = await launchChromium();
-  browser.context.on('request', (request) => requests.push(request.url()));
   server = await servePage();
 });
 
 after(async () => {
-  await browser?.close();
   await server?.close();
   removeTempDirs();
 });
@@ -88,129 +89,142 @@ it('the cases hold a success, a failure without a file and failures that leave o
   assert.ok(runs.some((run) => run.messages.includes('Error code 3') && run.files.size === 1));
 });
 
-for (const [origin, url] of [['a server on 127.0.0.1', () => server.url], ['disk (file://)', fileUrl]]) {
-  describe(`the page from ${origin}`, () => {
-    let page;
-    before(async () => { page = await openPage(url()); });
-    after(async () => {
-      assert.deepEqual(page.errors, []);
-      await page.close();
+for (const kind of browsers) {
+  describe(`in ${kind.title}`, () => {
+    let browser;
+    before(async () => { browser = await launchBrowser(kind); });
+    after(async () => { await browser?.close(); });
+
+    for (const [origin, url] of [['a server on 127.0.0.1', () => server.url], ['disk (file://)', fileUrl]]) {
+      describe(`the page from ${origin}`, () => {
+        let page;
+        before(async () => { page = await openPage(browser, url()); });
+        after(async () => {
+          assert.deepEqual(page.errors, []);
+          await page.close();
+        });
+
+        it(`offers the switches ${SWITCHES.map((s) => s.value).join(' ')} with what they do`, async () => {
+          assert.deepEqual(await pageSwitches(page), SWITCHES.map((s) => s.value));
+          for (const { value, says } of SWITCHES) {
+            const label = await page.$eval(`input[name=switch][value="${value}"]`, (box) => box.closest('label').textContent);
+            assert.match(label, says, value);
+          }
+        });
+
+        // Largest combination first: an instance that kept the last file's
+        // switch or grey levels would show in the runs after it.
+        it('gives every file the native program\'s messages and bytes, for each switch combination', async () => {
+          for (const switches of combinations(await pageSwitches(page))) {
+            await choose(page, cases, switches);
+            await convert(page, cases.length);
+            const shown = await readResults(page);
+            assert.equal(shown.length, cases.length);
+            shown.forEach((entry, i) => assertSame(entry, cases[i], switches));
+            // The GIF is drawn beside its result, where the browser can draw it.
+            await page.waitForFunction(() => document.querySelector('#results > li img')?.naturalWidth === 240);
+          }
+        });
+      });
+    }
+
+    describe('the page, as a user works it', () => {
+      let page;
+      before(async () => { page = await openPage(browser, server.url); });
+      after(async () => {
+        assert.deepEqual(page.errors, []);
+        await page.close();
+      });
+
+      it('takes dropped files', async () => {
+        const bytes = fs.readFileSync(sample).toString('base64');
+        await page.evaluate((data) => {
+          const transfer = new DataTransfer();
+          const raw = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+          transfer.items.add(new File([raw], 'dropped.gif', { type: 'image/gif' }));
+          document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));
+        }, bytes);
+        assert.equal(await page.$eval('#files', (input) => [...input.files].map((f) => f.name).join()), 'dropped.gif');
+        await convert(page, 1);
+        const [entry] = await readResults(page);
+        const dropped = path.join(tempDir('dropped'), 'dropped.gif');
+        fs.copyFileSync(sample, dropped);
+        assertSame(entry, dropped, []);
+      });
+
+      it('saves a download under the program\'s name', async () => {
+        await choose(page, [sample], []);
+        await convert(page, 1);
+        const saved = fs.readFileSync(await download(browser, page, '#results a[download]', 'SAMPLE.EPS'));
+        assert.ok(saved.equals(nativeRun(sample, []).files.get('SAMPLE.EPS')));
+      });
+
+      // The page reads the first chosen file ahead of the click: what it
+      // converts must be the file chosen last, at every click.
+      it('converts the file chosen last, at each click', async () => {
+        const other = cases.find((gif) => gif.endsWith('/my.photo.gif'));
+        await choose(page, [other], []);
+        await choose(page, [sample], []);
+        await convert(page, 1);
+        assertSame((await readResults(page))[0], sample, []);
+        await choose(page, [other], ['/P']);
+        await convert(page, 1);
+        assertSame((await readResults(page))[0], other, ['/P']);
+        await convert(page, 1);
+        assertSame((await readResults(page))[0], other, ['/P']);
+      });
+
+      it('shows a success and a failure, as the picture in the README', async () => {
+        const shown = [sample, ...['my.photo.gif', 'truncated.gif'].map((name) => cases.find((gif) => gif.endsWith(`/${name}`)))];
+        await choose(page, shown, []);
+        await convert(page, shown.length);
+        await page.waitForFunction(() => [...document.querySelectorAll('#results img')].every((img) => img.complete));
+        // The README's picture is Chromium's.
+        const wanted = kind.name === 'chromium' && process.env.TAMSEL_WEB_SCREENSHOT;
+        await page.screenshot({ path: wanted || path.join(setting.work, 'in-a-browser.png'), fullPage: true });
+      });
+
+      it('tells the progress of a big file while it converts', async () => {
+        await choose(page, [large], []);
+        await page.evaluate(() => {
+          window.statesSeen = [];
+          new MutationObserver(() => {
+            const state = document.querySelector('#results .state');
+            if (state) window.statesSeen.push(state.textContent);
+          }).observe(document.getElementById('results'), { childList: true, subtree: true, characterData: true });
+        });
+        await convert(page, 1);
+        const seen = await page.evaluate(() => window.statesSeen);
+        assert.ok(seen.some((text) => /^Converting: \d+ % of the GIF read, [\d.]+ MB written$/.test(text)), seen.join('\n'));
+        assertSame((await readResults(page))[0], large, []);
+      });
+
+      it(`converts the 4-megapixel ${BENCH_PHOTO} as the native program does`, async (t) => {
+        const { gif, reason } = benchImage(BENCH_PHOTO);
+        if (!gif) {
+          if (inCi) assert.fail(`the bench image is needed under CI=true: ${reason}`);
+          t.skip(`skipped: ${reason}`);
+          return;
+        }
+        for (const switches of combinations(await pageSwitches(page))) {
+          await choose(page, [gif], switches);
+          await convert(page, 1);
+          assertSame((await readResults(page))[0], gif, switches);
+        }
+      });
     });
 
-    it('offers the switches /P and /C with what they do', async () => {
-      assert.deepEqual(await pageSwitches(page), ['/P', '/C']);
-      assert.match(await page.locator('label', { hasText: '/P' }).textContent(), /preview/);
-      assert.match(await page.locator('label', { hasText: '/C' }).textContent(), /compress/);
-    });
-
-    // Largest combination first: an instance that kept the last file's
-    // switch or grey levels would show in the runs after it.
-    it('gives every file the native program\'s messages and bytes, for each switch combination', async () => {
-      for (const switches of combinations(await pageSwitches(page))) {
-        await choose(page, cases, switches);
-        await convert(page, cases.length);
-        const shown = await readResults(page);
-        assert.equal(shown.length, cases.length);
-        shown.forEach((entry, i) => assertSame(entry, cases[i], switches));
-        // The GIF is drawn beside its result, where the browser can draw it.
-        await page.waitForFunction(() => document.querySelector('#results > li img')?.naturalWidth === 240);
-      }
+    // Last, once every page above has run.
+    describe('what the page fetched', () => {
+      it('is the page itself and the objects it made, nothing else', () => {
+        const page = new URL(server.url).href;
+        const foreign = browser.requests.filter((url) => url !== page && url !== fileUrl()
+          && !url.startsWith('blob:') && !url.startsWith('data:'));
+        assert.deepEqual(foreign, []);
+        // Firefox does not report the page it opens from disk, nor blob: URLs;
+        // the served page shows that requests are seen at all.
+        assert.ok(browser.requests.includes(page));
+      });
     });
   });
 }
-
-describe('the page, as a user works it', () => {
-  let page;
-  before(async () => { page = await openPage(server.url); });
-  after(async () => { await page.close(); });
-
-  it('takes dropped files', async () => {
-    const bytes = fs.readFileSync(sample).toString('base64');
-    await page.evaluate((data) => {
-      const transfer = new DataTransfer();
-      const raw = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
-      transfer.items.add(new File([raw], 'dropped.gif', { type: 'image/gif' }));
-      document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));
-    }, bytes);
-    assert.equal(await page.$eval('#files', (input) => [...input.files].map((f) => f.name).join()), 'dropped.gif');
-    await convert(page, 1);
-    const [entry] = await readResults(page);
-    const dropped = path.join(tempDir('dropped'), 'dropped.gif');
-    fs.copyFileSync(sample, dropped);
-    assertSame(entry, dropped, []);
-  });
-
-  it('saves a download under the program\'s name', async () => {
-    await choose(page, [sample], []);
-    await convert(page, 1);
-    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#results a[download]')]);
-    assert.equal(download.suggestedFilename(), 'SAMPLE.EPS');
-    const saved = fs.readFileSync(await download.path());
-    assert.ok(saved.equals(nativeRun(sample, []).files.get('SAMPLE.EPS')));
-  });
-
-  // The page reads the first chosen file ahead of the click: what it
-  // converts must be the file chosen last, at every click.
-  it('converts the file chosen last, at each click', async () => {
-    const other = cases.find((gif) => gif.endsWith('/my.photo.gif'));
-    await choose(page, [other], []);
-    await choose(page, [sample], []);
-    await convert(page, 1);
-    assertSame((await readResults(page))[0], sample, []);
-    await choose(page, [other], ['/P']);
-    await convert(page, 1);
-    assertSame((await readResults(page))[0], other, ['/P']);
-    await convert(page, 1);
-    assertSame((await readResults(page))[0], other, ['/P']);
-  });
-
-  it('shows a success and a failure, as the picture in the README', async () => {
-    const shown = [sample, ...['my.photo.gif', 'truncated.gif'].map((name) => cases.find((gif) => gif.endsWith(`/${name}`)))];
-    await choose(page, shown, []);
-    await convert(page, shown.length);
-    await page.waitForFunction(() => [...document.querySelectorAll('#results img')].every((img) => img.complete));
-    await page.screenshot({
-      path: process.env.TAMSEL_WEB_SCREENSHOT || path.join(setting.work, 'in-a-browser.png'), fullPage: true,
-    });
-  });
-
-  it('tells the progress of a big file while it converts', async () => {
-    await choose(page, [large], []);
-    await page.evaluate(() => {
-      window.statesSeen = [];
-      new MutationObserver(() => {
-        const state = document.querySelector('#results .state');
-        if (state) window.statesSeen.push(state.textContent);
-      }).observe(document.getElementById('results'), { childList: true, subtree: true, characterData: true });
-    });
-    await convert(page, 1);
-    const seen = await page.evaluate(() => window.statesSeen);
-    assert.ok(seen.some((text) => /^Converting: \d+ % of the GIF read, [\d.]+ MB written$/.test(text)), seen.join('\n'));
-    assertSame((await readResults(page))[0], large, []);
-  });
-
-  it(`converts the 4-megapixel ${BENCH_PHOTO} as the native program does`, async (t) => {
-    const { gif, reason } = benchImage(BENCH_PHOTO);
-    if (!gif) {
-      if (inCi) assert.fail(`the bench image is needed under CI=true: ${reason}`);
-      t.skip(`skipped: ${reason}`);
-      return;
-    }
-    for (const switches of combinations(await pageSwitches(page))) {
-      await choose(page, [gif], switches);
-      await convert(page, 1);
-      assertSame((await readResults(page))[0], gif, switches);
-    }
-  });
-});
-
-// Last, once every page above has run.
-describe('what the page fetched', () => {
-  it('is the page itself and the objects it made, nothing else', () => {
-    const page = new URL(server.url).href;
-    const foreign = requests.filter((url) => url !== page && url !== fileUrl()
-      && !url.startsWith('blob:') && !url.startsWith('data:'));
-    assert.deepEqual(foreign, []);
-    assert.ok(requests.includes(page) && requests.includes(fileUrl()));
-  });
-});

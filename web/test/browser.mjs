@@ -10,6 +10,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { createRequire } from 'node:module';
 import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
@@ -254,6 +255,27 @@ export async function download(browser, page, selector, name, timeout = 60_000) 
     if (Date.now() > until) throw new Error(`${name} was not saved; the folder holds: ${inFolder.join(', ')}`);
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
+}
+
+// axe-core's violations of the page as it is now, every rule it has on,
+// as plain records: the rule, what it says and the nodes it names.
+const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+export async function axeViolations(page) {
+  if (!await page.evaluate(() => typeof window.axe === 'object')) await page.evaluate(axeSource);
+  return page.evaluate(async () => {
+    const { violations } = await window.axe.run(document, { resultTypes: ['violations'] });
+    return violations.map(({ id, help, nodes }) => ({ id, help, nodes: nodes.map((node) => node.target.join(' ')) }));
+  });
+}
+
+// The elements whose content is wider than their box, so that some of it
+// is cut off or sticks out, the document's own box included, where the page
+// then scrolls sideways; none is allowed.
+export async function overflowing(page) {
+  return page.evaluate(() => [document.documentElement, ...document.body.querySelectorAll('*')]
+    .filter((element) => element.clientWidth > 0 && element.scrollWidth > element.clientWidth)
+    .map((element) => `${element.tagName.toLowerCase()}${element.id ? `#${element.id}` : ''}`
+      + `${element.className ? `.${element.className}` : ''}: ${element.scrollWidth} > ${element.clientWidth}`));
 }
 
 // Every subset of the switches, the largest first.

@@ -14,8 +14,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import {
-  BROWSERS, benchImage, browserNamed, choose, combinations, convert, download, fileUrl, inCi, launchBrowser,
-  pageSwitches, readResults, removeTempDirs, runNative, servePage, setting, tempDir,
+  BROWSERS, VIEWPORTS, axeViolations, benchImage, browserNamed, choose, combinations, convert, download, fileUrl,
+  inCi, launchBrowser, overflowing, pageSwitches, readResults, removeTempDirs, runNative, servePage, setting, tempDir,
 } from './browser.mjs';
 
 const sample = path.join(path.dirname(new URL(import.meta.url).pathname), '../../examples/sample.gif');
@@ -58,10 +58,20 @@ function assertSame(entry, gif, switches) {
   }
 }
 
-async function openPage(browser, url) {
-  const page = await browser.newPage();
+async function openPage(browser, url, viewport) {
+  const page = await browser.newPage(viewport);
   await page.goto(url);
   return page;
+}
+
+// A picture of the whole page in the work folder, and the README's (from
+// Chromium) where TAMSEL_WEB_SCREENSHOT names the desktop picture; the
+// phone's goes beside it, as NAME-phone.png.
+async function takePicture(browser, page, viewport) {
+  const suffix = viewport === VIEWPORTS[0] ? '' : `-${viewport.name}`;
+  const readme = browser.kind.name === 'chromium' && process.env.TAMSEL_WEB_SCREENSHOT;
+  const wanted = readme ? readme.replace(/\.png$/, `${suffix}.png`) : path.join(setting.work, `in-a-browser${suffix}.png`);
+  await page.screenshot({ path: wanted, fullPage: true });
 }
 
 before(async () => {
@@ -128,6 +138,49 @@ for (const kind of browsers) {
       });
     }
 
+    // axe-core finds no fault, and nothing is cut off or scrolls sideways,
+    // at each width, before any file is chosen and after files converted
+    // well or not. The last is the README's picture (from Chromium).
+    for (const viewport of VIEWPORTS) {
+      describe(`the page at ${viewport.width} × ${viewport.height} (${viewport.name})`, () => {
+        const named = (...names) => names.map((name) => cases.find((gif) => path.basename(gif) === name));
+        const states = [
+          { what: 'before any file is chosen', gifs: () => [] },
+          { what: 'after files that converted', gifs: () => [sample, ...named('my.photo.gif', 'grüße aus köln.gif')] },
+          { what: 'after files that failed, beside one that did not', gifs: () => [sample, ...named('my.photo.gif', 'truncated.gif', 'broken.gif')], picture: true },
+        ];
+        let page;
+        before(async () => { page = await openPage(browser, server.url, viewport); });
+        after(async () => {
+          assert.deepEqual(page.errors, []);
+          await page.close();
+        });
+
+        for (const state of states) {
+          it(`has no accessibility fault and nothing cut off ${state.what}`, async () => {
+            const gifs = state.gifs();
+            if (gifs.length) {
+              await choose(page, gifs, []);
+              await convert(page, gifs.length);
+              await page.waitForFunction(() => [...document.querySelectorAll('#results img')].every((img) => img.complete));
+            }
+            assert.deepEqual(await axeViolations(page), []);
+            assert.deepEqual(await overflowing(page), []);
+            // One main landmark, and each file's outcome in a polite live
+            // region, no longer busy once it is shown.
+            assert.equal(await page.$$eval('main, [role=main]', (found) => found.length), 1);
+            const items = await page.$$eval('#results > li', (found) => found.map((item) => ({
+              live: item.closest('[aria-live]')?.getAttribute('aria-live'),
+              busy: item.getAttribute('aria-busy'),
+            })));
+            assert.equal(items.length, gifs.length);
+            for (const item of items) assert.deepEqual(item, { live: 'polite', busy: 'false' });
+            if (state.picture) await takePicture(browser, page, viewport);
+          });
+        }
+      });
+    }
+
     describe('the page, as a user works it', () => {
       let page;
       before(async () => { page = await openPage(browser, server.url); });
@@ -172,16 +225,6 @@ for (const kind of browsers) {
         assertSame((await readResults(page))[0], other, ['/P']);
         await convert(page, 1);
         assertSame((await readResults(page))[0], other, ['/P']);
-      });
-
-      it('shows a success and a failure, as the picture in the README', async () => {
-        const shown = [sample, ...['my.photo.gif', 'truncated.gif'].map((name) => cases.find((gif) => gif.endsWith(`/${name}`)))];
-        await choose(page, shown, []);
-        await convert(page, shown.length);
-        await page.waitForFunction(() => [...document.querySelectorAll('#results img')].every((img) => img.complete));
-        // The README's picture is Chromium's.
-        const wanted = kind.name === 'chromium' && process.env.TAMSEL_WEB_SCREENSHOT;
-        await page.screenshot({ path: wanted || path.join(setting.work, 'in-a-browser.png'), fullPage: true });
       });
 
       it('tells the progress of a big file while it converts', async () => {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The page's worker: runs the program on one file at a time, as
 // `tamsel [SWITCH...] NAME` in an empty folder, and hands back what it
-// printed, its exit status and every file it left there.
+// printed, its exit status and every file it left there; on request, it
+// packs files into one .zip (zip.js).
 //
 // Each file gets a fresh instance of the module: the program keeps its
 // switch and the grey levels in globals, so an instance that had run once
@@ -49,6 +50,13 @@ self.onmessage = (event) => {
     ahead = job.file && job.file.size <= AHEAD_BYTES ? readPieces(job.file) : null;
     // A failed read is told when the file is converted.
     ahead?.catch(() => {});
+    return;
+  }
+  if (job.type === 'zip') {
+    // After the files it holds, in the same queue.
+    queue = queue.then(() => zipArchive(job.files)).then(
+      ({ blob, reason }) => self.postMessage({ id: job.id, type: 'zip', blob, reason }),
+      (error) => self.postMessage({ id: job.id, type: 'zip', blob: null, reason: String(error) }));
     return;
   }
   queue = queue.then(() => convert(job)).catch((error) => {

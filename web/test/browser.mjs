@@ -278,6 +278,37 @@ export async function overflowing(page) {
       + `${element.className ? `.${element.className}` : ''}: ${element.scrollWidth} > ${element.clientWidth}`));
 }
 
+// The "Download all" link, once the page offers it (or says why not).
+export async function waitForArchive(page, timeout = 60_000) {
+  await page.waitForFunction(() => {
+    const all = document.getElementById('all');
+    return all.querySelector('a') || /^No /.test(all.textContent);
+  }, { timeout, polling: 50 });
+  return page.$eval('#all', (all) => {
+    const link = all.querySelector('a');
+    return { text: all.textContent, download: link?.getAttribute('download') ?? null, href: link?.href ?? null };
+  });
+}
+
+// The members of a .zip, in the archive's order, by name, as Python's
+// zipfile reads them, after it has checked every member's CRC.
+export function unzip(bytes) {
+  const dir = tempDir('zip');
+  const archive = path.join(dir, 'all.zip');
+  fs.writeFileSync(archive, bytes);
+  const script = [
+    'import base64, json, sys, zipfile',
+    'with zipfile.ZipFile(sys.argv[1]) as z:',
+    '    bad = z.testzip()',
+    '    if bad is not None: sys.exit("bad CRC: " + bad)',
+    '    json.dump([[i.filename, base64.b64encode(z.read(i)).decode()] for i in z.infolist()], sys.stdout)',
+  ].join('\n');
+  const run = spawnSync('python3', ['-c', script, archive], { maxBuffer: 1 << 28 });
+  if (run.error) throw new Error(`python3 (Debian package python3) is needed to read the .zip: ${run.error.message}`);
+  if (run.status !== 0) throw new Error(`python3's zipfile refused the archive: ${run.stderr}`);
+  return new Map(JSON.parse(run.stdout).map(([name, data]) => [name, Buffer.from(data, 'base64')]));
+}
+
 // Every subset of the switches, the largest first.
 export function combinations(switches) {
   let all = [[]];

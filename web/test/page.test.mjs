@@ -14,8 +14,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import {
-  BROWSERS, VIEWPORTS, axeViolations, benchImage, browserNamed, choose, combinations, convert, download, fileUrl,
-  inCi, launchBrowser, overflowing, pageSwitches, readResults, removeTempDirs, runNative, servePage, setting, tempDir,
+  BROWSERS, VIEWPORTS, axeViolations, benchImage, browserNamed, choose, combinations, convert, download, fetchBytes,
+  fileUrl, inCi, launchBrowser, overflowing, pageSwitches, readResults, removeTempDirs, runNative, servePage,
+  setting, tempDir, unzip, waitForArchive,
 } from './browser.mjs';
 
 const sample = path.join(path.dirname(new URL(import.meta.url).pathname), '../../examples/sample.gif');
@@ -56,6 +57,27 @@ function assertSame(entry, gif, switches) {
     assert.equal(link.partial, expected.status !== 0, `partial note of ${link.download}, ${what}`);
     if (link.partial) assert.match(link.line, /partial/);
   }
+}
+
+// The page's "Download all" against the native runs of these GIFs: one
+// .zip of every file of the runs that succeeded, in order, under the
+// program's names, or no link where there are fewer than two.
+async function assertArchive(page, gifs, switches) {
+  const expected = gifs.flatMap((gif) => {
+    const run = nativeRun(gif, switches);
+    return run.status === 0 ? [...run.files] : [];
+  });
+  const what = `Download all with [${switches.join(' ')}]`;
+  if (expected.length < 2) {
+    assert.equal(await page.$eval('#all', (all) => all.textContent), '', what);
+    return;
+  }
+  const archive = await waitForArchive(page);
+  assert.equal(archive.download, 'tamsel-eps.zip', `${what}: ${archive.text}`);
+  assert.match(archive.text, new RegExp(`^Download all \\(${expected.length} EPS files in one \\.zip`), what);
+  const members = unzip(await fetchBytes(page, archive.href));
+  assert.deepEqual([...members.keys()], expected.map(([name]) => name), what);
+  for (const [name, bytes] of expected) assert.ok(members.get(name).equals(bytes), `${name} in the .zip, ${what}`);
 }
 
 async function openPage(browser, url, viewport) {
@@ -131,6 +153,7 @@ for (const kind of browsers) {
             const shown = await readResults(page);
             assert.equal(shown.length, cases.length);
             shown.forEach((entry, i) => assertSame(entry, cases[i], switches));
+            await assertArchive(page, cases, switches);
             // The GIF is drawn beside its result, where the browser can draw it.
             await page.waitForFunction(() => document.querySelector('#results > li img')?.naturalWidth === 240);
           }
@@ -163,6 +186,8 @@ for (const kind of browsers) {
               await choose(page, gifs, []);
               await convert(page, gifs.length);
               await page.waitForFunction(() => [...document.querySelectorAll('#results img')].every((img) => img.complete));
+              // Each of these converts two files or more.
+              await waitForArchive(page);
             }
             assert.deepEqual(await axeViolations(page), []);
             assert.deepEqual(await overflowing(page), []);
@@ -210,6 +235,23 @@ for (const kind of browsers) {
         await convert(page, 1);
         const saved = fs.readFileSync(await download(browser, page, '#results a[download]', 'SAMPLE.EPS'));
         assert.ok(saved.equals(nativeRun(sample, []).files.get('SAMPLE.EPS')));
+      });
+
+      // Two files of one name, from two folders: the second is renamed in
+      // the archive, as a browser renames a second download.
+      it('saves "Download all" as one .zip of the files, a repeated name numbered', async () => {
+        const again = path.join(tempDir('again'), 'sample.gif');
+        fs.copyFileSync(sample, again);
+        const other = cases.find((gif) => gif.endsWith('/my.photo.gif'));
+        await choose(page, [sample, other, again], ['/P']);
+        await convert(page, 3);
+        await waitForArchive(page);
+        const members = unzip(fs.readFileSync(await download(browser, page, '#all a[download]', 'tamsel-eps.zip')));
+        const eps = nativeRun(sample, ['/P']).files.get('SAMPLE.EPS');
+        assert.deepEqual([...members.keys()], ['SAMPLE.EPS', 'MY.PHOTO.EPS', 'SAMPLE (2).EPS']);
+        assert.ok(members.get('SAMPLE.EPS').equals(eps));
+        assert.ok(members.get('SAMPLE (2).EPS').equals(eps));
+        assert.ok(members.get('MY.PHOTO.EPS').equals(nativeRun(other, ['/P']).files.get('MY.PHOTO.EPS')));
       });
 
       // The page reads the first chosen file ahead of the click: what it

@@ -1,10 +1,33 @@
 # SPDX-License-Identifier: MIT
-# Writes the page: the template with the worker's script (the compiled
-# module, the zip writer, then worker.js) inlined in place of its marker,
-# so that the page is one file that needs no server and fetches nothing.
+# Writes the page: the template with the program's version, the text of
+# its licence and the worker's script (the compiled module, the zip
+# writer, then worker.js) inlined in place of their markers, so that the
+# page is one file that needs no server and fetches nothing.
 #
-#   cmake -DTEMPLATE=index.html -DMODULE=tamsel.js -DZIP=zip.js -DWORKER=worker.js -DOUTPUT=page.html -P make_page.cmake
+#   cmake -DTEMPLATE=index.html -DVERSION=1.1 -DLICENCE=LICENSE -DMODULE=tamsel.js -DZIP=zip.js
+#         -DWORKER=worker.js -DOUTPUT=page.html -P make_page.cmake
 file(READ ${TEMPLATE} page)
+
+# Puts TEXT in place of the template's MARKER, which must be there.
+function(inline marker text)
+  string(FIND "${page}" "${marker}" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "${TEMPLATE} has no marker ${marker}")
+  endif()
+  string(REPLACE "${marker}" "${text}" replaced "${page}")
+  set(page "${replaced}" PARENT_SCOPE)
+endfunction()
+
+inline("{{version}}" "${VERSION}")
+file(READ ${LICENCE} licence)
+string(STRIP "${licence}" licence)
+foreach(pair "&;&amp;" "<;&lt;" ">;&gt;")
+  list(GET pair 0 from)
+  list(GET pair 1 to)
+  string(REPLACE "${from}" "${to}" licence "${licence}")
+endforeach()
+inline("{{licence}}" "${licence}")
+
 file(READ ${MODULE} module)
 file(READ ${ZIP} zip)
 file(READ ${WORKER} worker)
@@ -18,10 +41,5 @@ foreach(bad "</script" "<!--")
     message(FATAL_ERROR "the worker's script holds \"${bad}\" and cannot be inlined")
   endif()
 endforeach()
-set(marker "/* worker script */")
-string(FIND "${page}" "${marker}" found)
-if(found EQUAL -1)
-  message(FATAL_ERROR "${TEMPLATE} has no marker ${marker}")
-endif()
-string(REPLACE "${marker}" "${script}" page "${page}")
+inline("/* worker script */" "${script}")
 file(WRITE ${OUTPUT} "${page}")

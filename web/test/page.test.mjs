@@ -20,6 +20,7 @@ import {
 } from './browser.mjs';
 
 const sample = path.join(path.dirname(new URL(import.meta.url).pathname), '../../examples/sample.gif');
+const licenceFile = path.join(path.dirname(sample), '../LICENSE');
 // A 4-megapixel photograph, one of the bench GIFs beside the project.
 const BENCH_PHOTO = 'photo-landscape-dither.gif';
 
@@ -203,6 +204,15 @@ for (const kind of browsers) {
             if (state.picture) await takePicture(browser, page, viewport);
           });
         }
+
+        it('has no accessibility fault and nothing cut off with the licence shown, which Escape closes', async () => {
+          await page.click('#show-licence');
+          await page.waitForFunction(() => document.getElementById('licence').open, { polling: 20 });
+          assert.deepEqual(await axeViolations(page), []);
+          assert.deepEqual(await overflowing(page), []);
+          await page.keyboard.press('Escape');
+          await page.waitForFunction(() => !document.getElementById('licence').open, { polling: 20 });
+        });
       });
     }
 
@@ -235,6 +245,18 @@ for (const kind of browsers) {
         await convert(page, 1);
         const saved = fs.readFileSync(await download(browser, page, '#results a[download]', 'SAMPLE.EPS'));
         assert.ok(saved.equals(nativeRun(sample, []).files.get('SAMPLE.EPS')));
+      });
+
+      it('gives the program\'s version and its licence, the text in the page', async () => {
+        const [, version] = nativeRun(sample, []).messages.match(/TAMSEL version (\S+)/);
+        const footer = await page.$eval('footer', (found) => found.textContent.replace(/\s+/g, ' ').trim());
+        assert.match(footer, new RegExp(`^tamsel version ${version.replaceAll('.', '\\.')}, free software under the MIT licence\\.`));
+        await page.click('#show-licence');
+        const shown = await page.$eval('#licence', (dialog) => ({ open: dialog.open, text: dialog.querySelector('pre').textContent }));
+        assert.deepEqual(shown, { open: true, text: fs.readFileSync(licenceFile, 'utf8').trim() });
+        assert.match(shown.text, /^MIT License\n\nCopyright \(c\) 2026 the tamsel developers\n/);
+        await page.click('#licence button');
+        assert.equal(await page.$eval('#licence', (dialog) => dialog.open), false);
       });
 
       // Two files of one name, from two folders: the second is renamed in

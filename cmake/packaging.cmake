@@ -19,6 +19,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME tamsel-${PROJECT_VERSION})
 # What .gitignore leaves out, and git's own folder.
-set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/\\\\.git$" "/build/" "/build-[^/]*/" "/tmp/" "/b/" "/examples/[^/]*\\\\.EPS$"
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/\\\\.git$" "/build/" "/build-[^/]*/" "/tmp/" "/examples/[^/]*\\\\.EPS$"
     "/node_modules/")
 include(CPack)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lzw/lzw_limits.h"
 #include "testkit/code_stream.h"
 #include "testkit/gif_encoder.h"
 #include "testkit/work_files.h"
@@ -46,7 +47,7 @@ std::vector<uint8_t> runs_data(uint64_t count, int colours, uint32_t max_run, Cl
     size_t codes_at_clear = 0;
     while (stream.pixel_count() < count) {
         if ((clears == Clears::every_700_codes && stream.codes().size() - codes_at_clear >= 700) ||
-            (clears == Clears::when_full && stream.next_code() == 4096)) {
+            (clears == Clears::when_full && stream.next_code() == LZW_TABLE_SIZE)) {
             stream.clear();
             codes_at_clear = stream.codes().size();
         }

@@ -4,13 +4,11 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include "lzw/lzw_limits.h"
 
 namespace testkit {
 
 namespace {
-
-constexpr uint16_t TABLE_SIZE = 4096;  // 12-bit LZW codes
-constexpr uint8_t MAX_WIDTH = 12;
 
 uint32_t run_key(uint8_t colour, uint32_t length) { return uint32_t{colour} << 16 | length; }
 
@@ -21,9 +19,9 @@ CodeStream::CodeStream(int min_code_size)
       clear_code_(static_cast<uint16_t>(1u << min_code_size)),
       next_(0),
       width_(0),
-      length_(TABLE_SIZE, 0),
-      colour_(TABLE_SIZE, -1),
-      first_(TABLE_SIZE, -1),
+      length_(LZW_TABLE_SIZE, 0),
+      colour_(LZW_TABLE_SIZE, -1),
+      first_(LZW_TABLE_SIZE, -1),
       longest_(256, 0) {
     if (min_code_size < 2 || min_code_size > 8) throw std::invalid_argument("minimum code size must be 2..8");
     clear();
@@ -52,11 +50,11 @@ void CodeStream::emit_unchecked(uint16_t code) { codes_.push_back({code, width_}
 
 void CodeStream::emit(uint16_t code) {
     const bool defined = code < clear_code_ || (code >= clear_code_ + 2 && code < next_ && length_[code] != 0);
-    const bool about_to_be = previous_ >= 0 && code == next_ && next_ < TABLE_SIZE;
+    const bool about_to_be = previous_ >= 0 && code == next_ && next_ < LZW_TABLE_SIZE;
     if (!defined && !about_to_be) throw std::invalid_argument("code neither defined nor about to be");
     codes_.push_back({code, width_});
 
-    if (previous_ >= 0 && next_ < TABLE_SIZE) {
+    if (previous_ >= 0 && next_ < LZW_TABLE_SIZE) {
         const auto prev = static_cast<uint16_t>(previous_);
         const int first = about_to_be ? first_[prev] : first_[code];
         // The new entry: the previous string and the first character of this one.
@@ -69,7 +67,7 @@ void CodeStream::emit(uint16_t code) {
             longest_[colour] = std::max(longest_[colour], length_[next_]);
         }
         ++next_;
-        if (next_ == (1u << width_) && width_ < MAX_WIDTH) ++width_;
+        if (next_ == (1u << width_) && width_ < LZW_MAX_CODE_BITS) ++width_;
     }
     pixels_ += length_[code];
     previous_ = code;
@@ -88,7 +86,7 @@ void emit_one_colour(CodeStream& stream, uint8_t colour, uint64_t count) {
         // first character: one colour still if the previous one was.
         const uint32_t longest = stream.longest_run(colour);
         const int longest_code = stream.run_code(colour, longest);
-        const bool can_grow = stream.next_code() < TABLE_SIZE && !stream.codes().empty() &&
+        const bool can_grow = stream.next_code() < LZW_TABLE_SIZE && !stream.codes().empty() &&
                               stream.codes().back().value == longest_code &&
                               uint64_t{longest} + 1 <= count;
         if (can_grow) {

@@ -52,18 +52,18 @@ void on_stop(int status) {
     // preview's header and directory.
     const uint64_t body = gif_image.height * (2 * static_cast<uint64_t>(gif_image.width) + 2);
     const uint64_t preview_rows =
-        with_preview ? gif_image.height * packbits_most_size((gif_image.width + 7u) / 8u) : 0;
+        eps_options.preview ? gif_image.height * packbits_most_size((gif_image.width + 7u) / 8u) : 0;
     const bool huge = body + preview_rows + HUGE_BODY_MARGIN > UINT32_MAX;
     const std::string size = std::to_string(gif_image.width) + "x" + std::to_string(gif_image.height);
     if (state.phase == Phase::start) {
         state.last_stopped_at_start = true;
         if (area != 0 && !huge) note("stop at image start for a " + size + " image");
-    } else if (!(huge && with_preview)) {
+    } else if (!(huge && eps_options.preview)) {
         note("writer stopped while writing a " + size + " image");
     }
 }
 
-void on_start(uint16_t background) {
+void on_start() {
     const uint64_t area = static_cast<uint64_t>(gif_image.width) * gif_image.height;
     state.skipping = state.max_area != 0 && area > state.max_area;
     if (state.skipping) {
@@ -77,7 +77,7 @@ void on_start(uint16_t background) {
     state.last_width = gif_image.width;
     state.last_height = gif_image.height;
     state.phase = Phase::start;
-    eps_start_handler(background);
+    eps_start_handler();
     state.phase = Phase::lines;
 }
 
@@ -109,7 +109,7 @@ ConversionOutcome check_conversion(const std::string& input, const std::string& 
     // Levels carry over between files; start each run from the program's
     // initial map so that runs repeat exactly.
     std::memset(grey_map, 0, sizeof grey_map);
-    with_preview = preview;
+    eps_options = EpsOptions{.preview = preview, .body = EPS_BODY_HEX};
     output_name = output;
     ::unlink(output.c_str());
     eps_set_stop_handler(on_stop);

@@ -6,14 +6,12 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "lzw/lzw_limits.h"
 #include "testkit/work_files.h"
 
 namespace testkit {
 
 namespace {
-
-constexpr unsigned MAX_CODES = 4096;  // 12-bit LZW codes
-constexpr unsigned MAX_CODE_WIDTH = 12;  // bits
 
 void put16(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v & 0xFF));
@@ -97,7 +95,7 @@ std::vector<Code> lzw_codes(const std::vector<uint8_t>& indices, int min_code_si
 
     // Encoder table: (prefix code, next index) -> code; 0 means absent, since
     // no real entry is below clear + 2. 'used' makes resets cheap.
-    std::vector<uint16_t> table(static_cast<size_t>(MAX_CODES) << mcs, 0);
+    std::vector<uint16_t> table(static_cast<size_t>(LZW_TABLE_SIZE) << mcs, 0);
     std::vector<size_t> used;
     unsigned enc_next = 0;
     int since_clear = 0;
@@ -116,10 +114,10 @@ std::vector<Code> lzw_codes(const std::vector<uint8_t>& indices, int min_code_si
     };
     auto emit_data = [&](unsigned value) {
         emit(value);
-        if (!dec_first && dec_next < MAX_CODES) {
+        if (!dec_first && dec_next < LZW_TABLE_SIZE) {
             ++dec_next;
             // Once the next free code needs another bit, the decoder reads wider codes.
-            if (dec_next == (1u << dec_width) && dec_width < MAX_CODE_WIDTH) ++dec_width;
+            if (dec_next == (1u << dec_width) && dec_width < LZW_MAX_CODE_BITS) ++dec_width;
         }
         dec_first = false;
         ++since_clear;
@@ -137,11 +135,11 @@ std::vector<Code> lzw_codes(const std::vector<uint8_t>& indices, int min_code_si
                 continue;
             }
             emit_data(prefix);
-            if (enc_next < MAX_CODES) {
+            if (enc_next < LZW_TABLE_SIZE) {
                 table[key] = static_cast<uint16_t>(enc_next++);
                 used.push_back(key);
             }
-            const bool full = enc_next == MAX_CODES && !opt.deferred_clear;
+            const bool full = enc_next == LZW_TABLE_SIZE && !opt.deferred_clear;
             const bool periodic = opt.clear_every > 0 && since_clear >= opt.clear_every;
             if (full || periodic) {
                 emit(clear);

@@ -58,22 +58,21 @@ void record_palette(uint16_t count, const uint8_t (*palette)[3]) {
     run.events.push_back(std::move(event));
 }
 
-void record_image_start(uint16_t background) {
+void record_image_start() {
     check_not_after_error("on_image_start");
     if (in_image) note("on_image_start inside an image");
     in_image = true;
     ++run.starts;
     mix_call('S');
-    const uint16_t fields[] = {background, gif_image.width, gif_image.height, gif_image.left, gif_image.top,
+    const uint16_t fields[] = {gif_image.background, gif_image.width, gif_image.height, gif_image.left, gif_image.top,
                                gif_image.interlaced};
     mix(fields, sizeof fields);
     const int transparent = gif_image.transparent ? gif_image.transparent_index : -1;
     mix(&transparent, sizeof transparent);
-    if (background != gif_image.background) note("background argument differs from gif_image");
     if (!gif_image.transparent && gif_image.transparent_index != 0) note("a transparent index without the flag");
     if (!keep_log) return;
     GifEvent event = event_of(GifEventKind::image_start);
-    event.background = background;
+    event.background = gif_image.background;
     event.width = gif_image.width;
     event.height = gif_image.height;
     event.left = gif_image.left;

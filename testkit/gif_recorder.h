@@ -42,7 +42,7 @@ struct GifEvent {
     uint16_t count = 0;
     std::vector<Rgb> colours;
     bool palette_is_gif_image = false;
-    // image_start: the background argument and the descriptor fields, plus
+    // image_start: gif_image.background and the descriptor fields, plus
     // the whole 256-entry table in gif_image.palette at that moment.
     uint16_t background = 0;
     uint16_t width = 0, height = 0, left = 0, top = 0, interlaced = 0;

@@ -2,6 +2,7 @@
 // ASCII85Decode and LZWDecode after the PostScript Language Reference,
 // third edition, section 3.13.3.
 #include "testkit/ps_filters.h"
+#include "lzw/lzw_limits.h"
 
 namespace testkit {
 
@@ -69,12 +70,12 @@ Decoded lzw_decode(const std::vector<uint8_t>& data) {
 }
 
 Decoded lzw_decode(const std::vector<uint8_t>& data, LzwStats& stats) {
-    constexpr uint32_t CLEAR = 256, EOD = 257, FIRST = 258, TABLE_SIZE = 4096;
+    constexpr uint32_t CLEAR = 256, EOD = 257, FIRST = 258;
     Decoded out;
     // Entry c is the string of prefix[c] followed by last[c]; 0..255 are
     // the single bytes.
-    std::vector<uint32_t> prefix(TABLE_SIZE), length(TABLE_SIZE);
-    std::vector<uint8_t> last(TABLE_SIZE), first_byte(TABLE_SIZE);
+    std::vector<uint32_t> prefix(LZW_TABLE_SIZE), length(LZW_TABLE_SIZE);
+    std::vector<uint8_t> last(LZW_TABLE_SIZE), first_byte(LZW_TABLE_SIZE);
     for (uint32_t c = 0; c < 256; ++c) {
         last[c] = first_byte[c] = static_cast<uint8_t>(c);
         length[c] = 1;
@@ -123,7 +124,7 @@ Decoded lzw_decode(const std::vector<uint8_t>& data, LzwStats& stats) {
             }
             append(code);
         } else {
-            if (next >= TABLE_SIZE) {
+            if (next >= LZW_TABLE_SIZE) {
                 out.error = "a code after entry 4095 that is neither Clear nor EOD";
                 return out;
             }

@@ -74,6 +74,20 @@ void upper_case_name(std::string& path) {
     for (size_t i = last_component_start(path); i < path.size(); ++i) path[i] = ascii_upper(path[i]);
 }
 
+// The switches, each a handler that sets its option in the record.
+struct SwitchRow {
+    char letter;
+    void (*apply)(EpsOptions& options);
+};
+
+void switch_no_preview(EpsOptions& options) { options.preview = false; }
+void switch_compact(EpsOptions& options) { options.body = EPS_BODY_COMPACT; }
+
+constexpr SwitchRow switch_table[] = {
+    {'P', switch_no_preview},  // no preview
+    {'C', switch_compact},     // a compressed body
+};
+
 [[noreturn]] void fatal_error_handler(const char* message) {
     std::printf("\a\a\aFatal error - %s.\n", message);
     std::exit(1);
@@ -108,10 +122,11 @@ int main(int argc, char** argv) {
     std::fputs(banner, stdout);
     register_handlers();
 
-    for (int i = 1; i < argc; ++i) {
-        if (is_switch_letter(argv[i], 'P')) with_preview = false;  // no preview
-        if (is_switch_letter(argv[i], 'C')) compact_body = true;   // a compressed body
-    }
+    EpsOptions options;
+    for (int i = 1; i < argc; ++i)
+        for (const SwitchRow& row : switch_table)
+            if (is_switch_letter(argv[i], row.letter)) row.apply(options);
+    eps_options = options;
 
     GifResult result = GIF_OK;
     for (int i = 1; i < argc && result == GIF_OK; ++i) {

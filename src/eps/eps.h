@@ -16,17 +16,27 @@ extern uint8_t grey_map[256];
 // before each gif_decode().
 extern std::string output_name;
 
-// Whether files carry the TIFF preview and binary header.
-extern bool with_preview;
+// How the samples of the PostScript body are encoded.
+enum EpsBody : uint8_t {
+    EPS_BODY_HEX,      // hex digits, read with readhexstring (any PostScript level)
+    EPS_BODY_COMPACT,  // LZW-compressed as ASCII85 text (PostScript Level 2)
+};
+inline constexpr uint32_t EPS_BODY_COUNT = 2;
 
-// Whether the samples go out LZW-compressed as ASCII85 text (PostScript
-// Level 2) rather than as hex digits.
-extern bool compact_body;
+// The writer's options: filled once by the caller before the first image,
+// read only by the writer. Each is a field of its own, so that options that
+// combine do not have to be told apart from each other.
+struct EpsOptions {
+    bool preview = true;  // files carry the TIFF preview and binary header
+    EpsBody body = EPS_BODY_HEX;
+};
+
+extern EpsOptions eps_options;
 
 // Decoder handlers (register them with the gif_set_*_handler setters).
 void eps_palette_handler(uint16_t count, const uint8_t (*palette)[3]);
 void eps_line_handler();
-void eps_start_handler(uint16_t background);
+void eps_start_handler();
 void eps_end_handler();
 
 // The writer's fatal stops (a file that cannot be created or written, a

@@ -15,7 +15,6 @@ constexpr uint8_t PREVIEW_THRESHOLD = 128;
 // One row of preview bits: room for the widest image, 65535 pixels.
 constexpr uint32_t PREVIEW_ROW_CAPACITY = (GIF_MAX_WIDTH + 7) / 8 + 1;
 uint8_t preview_row[PREVIEW_ROW_CAPACITY];
-uint32_t preview_row_bytes;
 
 constexpr uint16_t TIFF_SHORT = 3;
 constexpr uint16_t TIFF_LONG = 4;
@@ -121,13 +120,13 @@ uint32_t preview_bytes_per_row(uint32_t width) { return (width + 7) / 8; }
 // null file only counting; returns the strip's length in bytes.
 uint64_t pack_preview_rows(const EpsGeometry& g, const uint8_t* store, std::FILE* file) {
     const uint32_t width = g.width;
-    preview_row_bytes = preview_bytes_per_row(width);
+    const uint32_t row_bytes = preview_bytes_per_row(width);
     make_white_bits();
     uint64_t strip_bytes = 0;
     for (uint32_t r = 0; r < g.height; ++r) {
         threshold_row(preview_row, store + image_row_offset(r, width), width);
-        strip_bytes += file != nullptr ? packbits_write_row(preview_row, preview_row_bytes, file)
-                                       : packbits_row_size(preview_row, preview_row_bytes);
+        strip_bytes += file != nullptr ? packbits_write_row(preview_row, row_bytes, file)
+                                       : packbits_row_size(preview_row, row_bytes);
     }
     return strip_bytes;
 }

@@ -14,11 +14,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "lzw/lzw_limits.h"
+
 inline constexpr uint32_t LZW_CLEAR_CODE = 256;
 inline constexpr uint32_t LZW_EOD_CODE = 257;
 inline constexpr uint32_t LZW_FIRST_ENTRY = 258;
-inline constexpr uint32_t LZW_TABLE_SIZE = 4096;  // codes of at most 12 bits
-inline constexpr uint32_t LZW_LONGEST_CODE = 12;
 
 // Most bytes one lzw_encode call of n bytes writes. A call emits at most one
 // code per byte, plus a Clear each time the table fills, which takes more
@@ -26,12 +26,12 @@ inline constexpr uint32_t LZW_LONGEST_CODE = 12;
 // code has at most 12 bits, and up to 31 bits wait from earlier calls (the
 // bytes go out four at a time).
 inline constexpr uint64_t lzw_encoded_most(uint64_t n) {
-    return (LZW_LONGEST_CODE * (n + n / 2048 + 1) + 31) / 8;
+    return (LZW_MAX_CODE_BITS * (n + n / 2048 + 1) + 31) / 8;
 }
 // Most bytes lzw_encode_begin and lzw_encode_end write: the Clear; the
 // waiting bits, the last code, the EOD and the padding.
 inline constexpr size_t LZW_BEGIN_MOST = 4;
-inline constexpr size_t LZW_END_MOST = (31 + 2 * LZW_LONGEST_CODE + 7) / 8;
+inline constexpr size_t LZW_END_MOST = (31 + 2 * LZW_MAX_CODE_BITS + 7) / 8;
 
 // Starts a stream with a Clear and a fresh table.
 size_t lzw_encode_begin(uint8_t* out);

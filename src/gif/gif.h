@@ -52,7 +52,7 @@ using GifLineHandler = void (*)();
 using GifPaletteHandler = void (*)(uint16_t count, const uint8_t (*palette)[3]);
 using GifErrorHandler = void (*)(const char* message);
 using GifEndHandler = void (*)();
-using GifStartHandler = void (*)(uint16_t background);
+using GifStartHandler = void (*)();
 
 struct GifHandlers {
     GifLineHandler on_line;             // a scan line is complete in gif_image.line, row gif_image.row

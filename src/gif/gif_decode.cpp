@@ -6,16 +6,9 @@
 
 #include "gif_input.h"
 #include "gif_internal.h"
-
-GifImage gif_image;
+#include "gif_state.h"
 
 namespace {
-
-void gif_default_line() {}
-void gif_default_palette(uint16_t, const uint8_t (*)[3]) {}
-void gif_default_error(const char*) {}
-void gif_default_end() {}
-void gif_default_start(uint16_t) {}
 
 constexpr int GIF_SIGNATURE_FIRST = 0x47;   // 'G'
 constexpr int GIF_IMAGE_INTRODUCER = 0x2C;  // ','
@@ -31,7 +24,6 @@ constexpr int GIF_SIGNATURE_REST = 5;       // "IF87a" / "IF89a", not checked
 
 // Stream-level state of the file being decoded, cleared with the rest.
 struct GifStream {
-    int global_bits;                  // bits per pixel of the logical screen
     uint16_t global_count;            // entries of the global table, 0 if none
     uint8_t global_palette[256][3];   // kept to restore after a local table
     bool local_in_palette;            // palette holds a local table, not the global one
@@ -72,9 +64,8 @@ bool gif_read_image() {
     gif_stream.control_transparent = false;
     gif_stream.control_transparent_index = 0;
 
-    int bits = gif_stream.global_bits;
     if (flags & GIF_FLAG_COLOUR_TABLE) {
-        bits = (flags & GIF_FLAG_TABLE_BITS) + 1;
+        const int bits = (flags & GIF_FLAG_TABLE_BITS) + 1;
         gif_read_colour_table(bits);
         gif_stream.local_in_palette = true;
         gif_handlers.on_palette(table_count(bits), gif_image.palette);
@@ -86,10 +77,10 @@ bool gif_read_image() {
         gif_handlers.on_palette(gif_stream.global_count, gif_image.palette);
     }
 
-    gif_handlers.on_image_start(gif_image.background);
+    gif_handlers.on_image_start();
     gif_input.block_left = 0;
     const int min_code_size = gif_read_byte();
-    if (!lzw_decode_image(min_code_size, bits)) return false;
+    if (!lzw_decode_image(min_code_size)) return false;
     gif_handlers.on_image_end();
     return true;
 }
@@ -121,12 +112,12 @@ GifResult gif_read_stream() {
     const auto flags = static_cast<uint8_t>(gif_read_byte());
     gif_image.background = static_cast<uint8_t>(gif_read_byte());
     const auto aspect = static_cast<uint8_t>(gif_read_byte());
-    gif_stream.global_bits = (flags & GIF_FLAG_TABLE_BITS) + 1;
+    const int global_bits = (flags & GIF_FLAG_TABLE_BITS) + 1;  // bits per pixel of the logical screen
     if (aspect != 0) return GIF_BAD_FORMAT;
 
     if (flags & GIF_FLAG_COLOUR_TABLE) {
-        gif_read_colour_table(gif_stream.global_bits);
-        gif_stream.global_count = table_count(gif_stream.global_bits);
+        gif_read_colour_table(global_bits);
+        gif_stream.global_count = table_count(global_bits);
         std::memcpy(gif_stream.global_palette, gif_image.palette, sizeof gif_stream.global_palette);
         gif_handlers.on_palette(gif_stream.global_count, gif_image.palette);
     }
@@ -154,25 +145,6 @@ GifResult gif_read_stream() {
 }
 
 }  // namespace
-
-GifHandlers gif_handlers = {gif_default_line, gif_default_palette, gif_default_error, gif_default_end,
-                            gif_default_start};
-
-void gif_set_line_handler(GifLineHandler handler) {
-    gif_handlers.on_line = handler ? handler : gif_default_line;
-}
-void gif_set_palette_handler(GifPaletteHandler handler) {
-    gif_handlers.on_palette = handler ? handler : gif_default_palette;
-}
-void gif_set_error_handler(GifErrorHandler handler) {
-    gif_handlers.on_error = handler ? handler : gif_default_error;
-}
-void gif_set_end_handler(GifEndHandler handler) {
-    gif_handlers.on_image_end = handler ? handler : gif_default_end;
-}
-void gif_set_start_handler(GifStartHandler handler) {
-    gif_handlers.on_image_start = handler ? handler : gif_default_start;
-}
 
 GifResult gif_decode(const char* path) {
     std::memset(&gif_image, 0, sizeof gif_image);

@@ -5,15 +5,11 @@
 
 #include "gif.h"
 
-// The registered handlers; the stream reader keeps them, both stages call them.
-extern GifHandlers gif_handlers;
-
 // Zeroes the LZW stage's state; part of clearing the decoder at each call.
 void lzw_clear_state();
 
 // Decodes one image's data, delivering lines through on_line. Returns true
 // once the end code has been read and the rest of the data skipped. Returns
-// false as soon as the data cannot be read, after telling on_error.
-// bits_per_pixel is the size of the colour table in force; every code
-// character is one pixel whatever its value.
-bool lzw_decode_image(int min_code_size, int bits_per_pixel);
+// false as soon as the data cannot be read, after telling on_error. Every
+// code character is one pixel whatever the size of the colour table.
+bool lzw_decode_image(int min_code_size);

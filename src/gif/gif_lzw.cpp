@@ -17,6 +17,7 @@
 
 #include "gif_input.h"
 #include "gif_internal.h"
+#include "gif_state.h"
 #include "gif_window.h"
 
 namespace {
@@ -263,7 +264,7 @@ void lzw_spell_string(uint32_t code, uint32_t at) {
 
 void lzw_clear_state() { std::memset(&lzw, 0, sizeof lzw); }
 
-bool lzw_decode_image(int min_code_size, [[maybe_unused]] int bits_per_pixel) {
+bool lzw_decode_image(int min_code_size) {
     // Reset first: on_error reads them, and they still hold the last image's.
     gif_image.column = 0;
     gif_image.row = 0;

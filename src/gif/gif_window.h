@@ -7,9 +7,8 @@
 #include <cstdint>
 
 #include "gif.h"
+#include "lzw/lzw_limits.h"
 
-inline constexpr uint32_t LZW_MAX_CODE_BITS = 12;
-inline constexpr uint32_t LZW_TABLE_SIZE = 1u << LZW_MAX_CODE_BITS;
 inline constexpr int LZW_MIN_ROOT_BITS = 2;
 inline constexpr int LZW_MAX_ROOT_BITS = 8;
 inline constexpr uint32_t LZW_MAX_ROOTS = 1u << LZW_MAX_ROOT_BITS;

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+// The bodies of the EPS document, one row each: how the samples are encoded
+// and what the prolog says to read them. Shared by the parts of the EPS
+// writer; not for the writer's users.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "eps.h"
+#include "eps_internal.h"
+
+// Writes the samples of the picture g in store, rows top first: each
+// pixel's palette index becomes the sample sample_of_index gives it.
+using EpsSampleWriter = void (*)(std::FILE* file, const uint8_t* store, const EpsGeometry& g,
+                                 const uint8_t (&sample_of_index)[256]);
+
+struct EpsBodyRow {
+    EpsBody body;                // the enum value the row belongs to
+    const char* language_level;  // the %%LanguageLevel the body needs, or nullptr for none
+    const char* data_source;     // the prolog's text from the sample source through image
+    EpsSampleWriter write_samples;
+    // Most bytes write_samples writes for the picture g; the 4 GiB rule of
+    // the binary header is decided on it before the body is written.
+    uint64_t (*most_size)(const EpsGeometry& g);
+};
+
+// The row of a body.
+const EpsBodyRow& eps_body_row(EpsBody body);

@@ -41,9 +41,7 @@ bool file_exists(const std::string& path) { return std::filesystem::exists(path)
 
 TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");
-    const std::string root = base != nullptr && *base != '\0' ? base
-                             : ::access("/dev/shm", W_OK) == 0 ? "/dev/shm"
-                                                               : "/tmp";
+    const std::string root = base != nullptr && *base != '\0' ? base : "/tmp";
     std::string pattern = root + "/tamsel-test-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder under " + root);
     path_ = pattern;

@@ -22,10 +22,9 @@ void write_file(const std::string& path, const uint8_t* data, size_t size);
 
 bool file_exists(const std::string& path);
 
-// A fresh private folder, removed with its contents when the object goes
-// away. It lies under TMPDIR, else /dev/shm, else /tmp: the many small
-// files of a sweep or a fuzzing run stay off the disk where the system
-// allows.
+// A fresh private folder under TMPDIR, else /tmp, removed with its
+// contents when the object goes away. Not in memory (/dev/shm): some tests
+// leave drawings of a gigabyte or more there while they run.
 class TempDir {
 public:
     TempDir();

@@ -154,8 +154,7 @@ protected:
         return {};
     }
 
-    // Tens of thousands of small files come and go: kept in memory when
-    // the system allows.
+    // Tens of thousands of small files come and go in this one folder.
     testkit::TempDir dir_;
     std::vector<uint8_t> bytes_;
     std::string input_, output_;

@@ -18,7 +18,7 @@
 # ratios against netpbm (whose three processes run in parallel, so its time
 # moves with the machine's load) and the scaling row (start-up against
 # conversion) miss on a loaded machine in most runs, and are printed for
-# information, beside the figures they were once held to.
+# information, beside a reference figure each.
 set -euo pipefail
 
 build=$(cd "${1:-build-bench}" && pwd)
@@ -218,11 +218,11 @@ fi
 echo
 echo "== (f) the compact body (/C): cpu time (user + system) against the default body and"
 echo "   against netpbm's pnmtops -psfilter -level=2 -rle -ascii85, preview off, $runs interleaved rounds"
-# The synthetic photo, and the real photograph and graphic when they are there.
+# The synthetic photo, and every real GIF of the folder when it is there.
 mkdir -p compact
 compact_gifs=(synthetic="$work/on/photo.gif")
 if [ -d "$real_dir" ]; then
-    for pair in "${real_gifs[@]}"; do compact_gifs+=("${pair#*=}=$real_dir/${pair#*=}.gif"); done
+    for gif in "$real_dir"/*.gif; do name=${gif##*/}; compact_gifs+=("${name%.gif}=$gif"); done
 fi
 compact_args=()
 for pair in "${compact_gifs[@]}"; do
@@ -252,6 +252,6 @@ echo
 echo "== Results (medians; netpbm median $(awk -v t="$netpbm" 'BEGIN { printf "%.1f", t * 1000 }') ms)"
 printf '%-58s %14s %14s  %s\n' "figure" "measured" "limit" "result"
 printf '%s\n' "${rows[@]}"
-echo "(info: for information, out of the exit status; its limit is the figure it was once held to)"
+echo "(info: for information, out of the exit status; its limit is a reference figure)"
 rm -rf "$work"
 exit "$failed"

@@ -115,17 +115,28 @@ every-target:
 	$(call configure,$(EVERY_TARGET_PRESET),-DCMAKE_CXX_COMPILER=$$cxx -DCMAKE_C_COMPILER=$$cc)
 	$(call build,$(EVERY_TARGET_PRESET))
 
-# The Debian package and the source tarball, in build/.
-package: all
-	cpack --preset package && cpack --preset package-source
+# The Debian package (the program built with dpkg-buildflags' hardening),
+# the source tarball and the Windows zip, in build-package/. It fails when
+# the tarball lacks a file git tracks (outside git, a file the build needs).
+package: WERROR = OFF
+package:
+	@$(SETUP) packages build package
+	$(call configure,package)
+	$(call build,package)
+	$(call configure,package-win64)
+	$(call build,package-win64)
+	cpack --preset package && cpack --preset package-source && cpack --preset package-win64
+	tests/package/check_source.sh build-package
 
-# Installs the package in a scratch root, converts the sample with the
-# installed program, compares it with the build's output, and removes it.
-package-check: package
-	tests/package/check_package.sh build
+# Judges the package with lintian, checks the licence files, installs the
+# package in a scratch root and compares its output with the plain build's
+# (build/), removes it again, and runs the zip's tamsel.exe under wine.
+package-check: package all
+	@$(SETUP) packages build package
+	tests/package/check_package.sh build-package build
 
 install: all
 	$(CMAKE) --install build --prefix $(PREFIX)
 
 clean:
-	rm -rf build build-test build-bench build-fuzz build-cross build-every build-web build-web-test
+	rm -rf build build-test build-bench build-fuzz build-cross build-every build-web build-web-test build-package

@@ -36,15 +36,21 @@ set(CPACK_STRIP_FILES ON)
 if(WIN32)
   # The zip: tamsel.exe, statically linked, beside the README, the licence
   # and the man page as plain text, in a folder tamsel-VERSION-win64.
-  find_program(TAMSEL_GROFF groff REQUIRED)
-  set(manual_text ${PROJECT_BINARY_DIR}/tamsel.txt)
-  add_custom_command(OUTPUT ${manual_text}
-    COMMAND ${TAMSEL_GROFF} -man -Tascii -P-c -P-b -P-u ${PROJECT_SOURCE_DIR}/docs/tamsel.1 > ${manual_text}
-    DEPENDS ${PROJECT_SOURCE_DIR}/docs/tamsel.1
-    COMMENT "Writing the man page as text")
-  add_custom_target(tamsel_manual_text ALL DEPENDS ${manual_text})
   install(TARGETS tamsel RUNTIME DESTINATION .)
-  install(FILES README.md LICENSE CHANGES.md ${manual_text} DESTINATION .)
+  install(FILES README.md LICENSE CHANGES.md DESTINATION .)
+  # make package-check fails a zip without it.
+  find_program(TAMSEL_GROFF groff)
+  if(TAMSEL_GROFF)
+    set(manual_text ${PROJECT_BINARY_DIR}/tamsel.txt)
+    add_custom_command(OUTPUT ${manual_text}
+      COMMAND ${TAMSEL_GROFF} -man -Tascii -P-c -P-b -P-u ${PROJECT_SOURCE_DIR}/docs/tamsel.1 > ${manual_text}
+      DEPENDS ${PROJECT_SOURCE_DIR}/docs/tamsel.1
+      COMMENT "Writing the man page as text")
+    add_custom_target(tamsel_manual_text ALL DEPENDS ${manual_text})
+    install(FILES ${manual_text} DESTINATION .)
+  else()
+    message(WARNING "No groff (package groff-base): the zip will lack the man page as text")
+  endif()
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME tamsel-${PROJECT_VERSION}-win64)
   include(CPack)

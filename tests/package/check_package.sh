@@ -4,10 +4,11 @@
 # package (--pedantic --display-info), and any tag fails but one naming the
 # placeholder Maintainer address; the licence files are the MIT licence and
 # are in the tarball, the package and the zip; every source file carries
-# its SPDX line. The package is installed into a scratch root with dpkg
-# --root, its program converts the sample with every switch to the bytes
-# and console text of PLAIN_BUILD's tamsel (built without Debian's flags),
-# and it is removed without a trace. The Windows zip holds tamsel.exe, the
+# its SPDX line; a clone of the checkout under a path holding /tmp/,
+# /build/ and /b/ gives a tarball of every tracked file. The package is
+# installed into a scratch root with dpkg --root, its program converts the
+# sample with every switch to the bytes and console text of PLAIN_BUILD's
+# tamsel (built without Debian's flags), and it is removed without a trace. The Windows zip holds tamsel.exe, the
 # README, the licence and the man page as text, and its tamsel.exe,
 # under wine, gives the same files and console text.
 #
@@ -90,6 +91,22 @@ if [ -f "$tarball" ]; then
   done
 else
   fail "no source tarball $tarball"
+fi
+
+# The tarball made from a checkout whose path holds /tmp/, /build/ and /b/,
+# which patterns matched against the whole path would leave empty.
+if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  clone=$scratch/tmp/build/b/x
+  mkdir -p "$(dirname "$clone")"
+  if git clone -q --no-hardlinks "$root" "$clone" >"$scratch/clone.log" 2>&1 &&
+     cmake -S "$clone" -B "$clone/build-package" -DCMAKE_BUILD_TYPE=Release >>"$scratch/clone.log" 2>&1 &&
+     (cd "$clone/build-package" && cpack --config CPackSourceConfig.cmake) >>"$scratch/clone.log" 2>&1; then
+    "$clone/tests/package/check_source.sh" "$clone/build-package" >"$scratch/clone-source.log" 2>&1 ||
+      { fail "the tarball of a checkout under $clone:"; cat "$scratch/clone-source.log"; }
+  else
+    fail "could not make the tarball of a checkout under $clone:"
+    tail -n 20 "$scratch/clone.log"
+  fi
 fi
 
 # --- the Debian package, installed into a scratch root ------------------------

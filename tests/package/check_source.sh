@@ -16,7 +16,7 @@ fail() { echo "check_source: FAIL: $*" >&2; exit 1; }
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tamsel-source-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-tar -tzf "$tarball" | grep -v '/$' | sed 's|^[^/]*/||' | sort >"$scratch/tarball"
+tar -tzf "$tarball" | { grep -v '/$' || true; } | sed 's|^[^/]*/||' | sort >"$scratch/tarball"
 
 if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   what="the files git tracks"

@@ -406,4 +406,56 @@ TEST(Guide, XargsStopsOnlyTheProcessThatFailed) {
     EXPECT_TRUE(testkit::file_exists(dir.file("D.EPS")));
 }
 
+// JPEG holds at most 65500 pixels in each direction. ps2pdf's default
+// settings store a grey picture as JPEG, so a wider or taller one stops
+// them, with either body; the guide's lossless options draw it.
+struct PastJpeg {
+    const char* name;
+    uint16_t width, height;
+    bool compact;
+};
+
+const PastJpeg past_jpeg[] = {
+    {"wide", 65501, 2, false},
+    {"wide_compact", 65501, 2, true},
+    {"tall", 2, 65501, false},
+    {"tall_compact", 2, 65501, true},
+};
+
+class PastJpegLimit : public testing::TestWithParam<PastJpeg> {};
+
+TEST_P(PastJpegLimit, Ps2pdfDrawsItOnlyWithTheLosslessOptions) {
+    for (const char* tool : {"gs", "ps2pdf", "giftopnm"}) REQUIRE_TOOL(tool);
+    const PastJpeg& c = GetParam();
+    testkit::TempDir dir;
+    testkit::write_gif(dir.file("PIC.GIF"), testkit::make_gif(testkit::grey_ramp_palette(256),
+                                                              {testkit::random_frame(c.width, c.height, 256, 34)}));
+    std::vector<std::string> args = {"PIC", "/P"};
+    if (c.compact) args.push_back("/C");
+    const auto tamsel = testkit::run_tamsel(args, dir.path());
+    ASSERT_EQ(tamsel.exit_status, 0) << tamsel.output;
+
+    const auto jpeg = testkit::run_process("ps2pdf", {"-dEPSCrop", "PIC.EPS", "PIC.pdf"}, dir.path());
+    EXPECT_NE(jpeg.exit_status, 0) << "ps2pdf's defaults on a picture past 65500 pixels";
+    EXPECT_NE((jpeg.output + jpeg.errors).find("/ioerror in --image--"), std::string::npos)
+        << jpeg.output << jpeg.errors;
+
+    const auto exact = testkit::run_process("ps2pdf", with_lossless_grey({"-dEPSCrop"}, {"PIC.EPS", "EXACT.pdf"}),
+                                            dir.path());
+    ASSERT_EQ(exact.exit_status, 0) << exact.output << exact.errors;
+    const auto decoded = testkit::run_shell("giftopnm PIC.GIF >expected.ppm", dir.path());
+    ASSERT_EQ(decoded.exit_status, 0) << decoded.errors;
+    RgbImage expected;
+    ASSERT_TRUE(testkit::read_pnm_file(dir.file("expected.ppm"), expected));
+    Placed placed{dir, expected.width, expected.height, expected.width, expected.height, {}};
+    for (const Rgb& colour : expected.pixels) placed.grey.push_back(grey_of(colour));
+    RgbImage drawn;
+    if (render(placed, "EXACT.pdf", "72", false, drawn)) expect_picture(placed, drawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ps2pdf, PastJpegLimit, testing::ValuesIn(past_jpeg),
+                         [](const testing::TestParamInfo<PastJpeg>& param_info) {
+                             return std::string(param_info.param.name);
+                         });
+
 }  // namespace

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
-// Fuzzes the whole conversion of one GIF into an EPS file, preview on and
-// off, with the writer's fatal stops and on_error returning.
+// Fuzzes the whole conversion of one GIF into an EPS file, with the
+// writer's fatal stops and on_error returning. The first byte of the input
+// picks the writer's mode, every combination of its options (preview or
+// not, the hex or the compact body, ...): its value modulo the number of
+// modes, in the order of testkit::every_mode(). The rest is the GIF; an
+// empty input is an empty GIF in the first mode.
 #include "fuzz_main.h"
 
 #include "testkit/conversion_check.h"
+#include "testkit/modes.h"
 #include "testkit/work_files.h"
 
 namespace {
@@ -17,12 +22,10 @@ constexpr uint64_t FUZZ_MAX_WRITTEN_AREA = 1u << 18;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input = fuzz_support::work_dir() + "/input.gif";
     const std::string output = fuzz_support::work_dir() + "/OUTPUT.EPS";
-    testkit::write_file(input, data, size);
-    for (const bool preview : {true, false}) {
-        const testkit::ConversionOutcome outcome =
-            testkit::check_conversion(input, output, preview, FUZZ_MAX_WRITTEN_AREA);
-        if (!outcome.problem.empty())
-            fuzz_support::fail("fuzz_convert", std::string(preview ? "preview on: " : "preview off: ") + outcome.problem);
-    }
+    const testkit::Mode& mode = testkit::mode_of_byte(size > 0 ? data[0] : 0);
+    testkit::write_file(input, size > 0 ? data + 1 : data, size > 0 ? size - 1 : 0);
+    const testkit::ConversionOutcome outcome =
+        testkit::check_conversion(input, output, mode.options, FUZZ_MAX_WRITTEN_AREA);
+    if (!outcome.problem.empty()) fuzz_support::fail("fuzz_convert", mode.name + ": " + outcome.problem);
     return 0;
 }

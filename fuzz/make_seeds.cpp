@@ -2,9 +2,10 @@
 // Writes a small seed corpus for the fuzzers: one GIF per feature the
 // decoder and the writer handle, made with the test suite's encoder, and
 // a few KB each of long strings that take the decoder's window through
-// its slides.
+// its slides; for the conversion harness each in every mode of the writer.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "lzw/lzw_limits.h"
 #include "testkit/code_stream.h"
 #include "testkit/gif_encoder.h"
+#include "testkit/modes.h"
 #include "testkit/work_files.h"
 
 namespace {
@@ -70,14 +72,30 @@ std::vector<uint8_t> runs_file(std::initializer_list<std::pair<std::vector<uint8
     return file;
 }
 
+// Each seed as DIR/decode/NAME.gif for fuzz_decode, and once per mode as
+// DIR/convert/NAME-MODE, the GIF behind the byte that picks the mode, for
+// fuzz_convert.
+int write_seed(const std::string& dir, const std::string& name, const std::vector<uint8_t>& gif) {
+    testkit::write_file(dir + "/decode/" + name + ".gif", gif);
+    const std::vector<testkit::Mode>& modes = testkit::every_mode();
+    for (size_t m = 0; m < modes.size(); ++m) {
+        std::vector<uint8_t> input = {static_cast<uint8_t>(m)};
+        input.insert(input.end(), gif.begin(), gif.end());
+        testkit::write_file(dir + "/convert/" + name + "-" + modes[m].name, input);
+    }
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s DIRECTORY [GIF...]\n", argv[0]);
         return 2;
     }
     const std::string dir = argv[1];
+    std::filesystem::create_directories(dir + "/decode");
+    std::filesystem::create_directories(dir + "/convert");
     std::vector<std::pair<std::string, Gif>> seeds;
 
     seeds.emplace_back("plain", with_global(16, {frame(8, 6, 16, 1)}));
@@ -147,14 +165,14 @@ int main(int argc, char** argv) {
     };
 
     int written = 0;
-    for (const auto& [name, gif] : seeds) {
-        testkit::write_gif(dir + "/" + name + ".gif", gif);
-        ++written;
+    for (const auto& [name, gif] : seeds) written += write_seed(dir, name, testkit::encode_gif(gif));
+    for (const auto& [name, bytes] : slides) written += write_seed(dir, name, bytes);
+    // Further GIFs named on the command line, such as the corpus's.
+    for (int i = 2; i < argc; ++i) {
+        const std::string bytes = testkit::read_file(argv[i]);
+        written += write_seed(dir, "given-" + std::to_string(i - 1), std::vector<uint8_t>(bytes.begin(), bytes.end()));
     }
-    for (const auto& [name, bytes] : slides) {
-        testkit::write_file(dir + "/" + name + ".gif", bytes);
-        ++written;
-    }
-    std::printf("wrote %d seeds to %s\n", written, dir.c_str());
+    std::printf("wrote %d seeds to %s/decode, and each in every mode to %s/convert\n", written, dir.c_str(),
+                dir.c_str());
     return 0;
 }

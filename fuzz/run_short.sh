@@ -12,18 +12,20 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/tamsel-fuzz-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-mkdir -p "$work/seeds" "$work/artifacts"
-"$build/fuzz/fuzz_make_seeds" "$work/seeds" >/dev/null
+mkdir -p "$work/artifacts"
 corpus="$("$root/tools/setup.sh" shared-dir "$build")/corpus"
+given=()
 if [ -f "$corpus/MANIFEST.tsv" ]; then
-  find "$corpus" -name '*.gif' -size -64k -print0 |
-    while IFS= read -r -d '' f; do cp "$f" "$work/seeds/$(printf '%s' "$f" | md5sum | cut -c1-16).gif"; done
+  while IFS= read -r -d '' f; do given+=("$f"); done < <(find "$corpus" -name '*.gif' -size -64k -print0 | sort -z)
 elif [ "${CI:-}" = true ]; then
   echo "required GIF corpus missing at $corpus" >&2
   exit 1
 else
   echo "note: no GIF corpus at $corpus; fuzzing from the generated seeds only"
 fi
+# seeds/decode holds the GIFs; seeds/convert each of them behind every
+# byte that picks one of the writer's modes.
+"$build/fuzz/fuzz_make_seeds" "$work/seeds" "${given[@]}" >/dev/null
 
 # Room for every seed whole: the corpus files taken are under 64 KiB, and
 # the generated ones that reach the decoder's window slides are a few KB.
@@ -35,7 +37,7 @@ for harness in fuzz_decode fuzz_convert; do
   echo "== $harness, ${seconds} s"
   if ! (cd "$work/$harness" && "$build/fuzz/$harness" -max_total_time="$seconds" -max_len=$max_len \
         -timeout=10 -rss_limit_mb=4096 -malloc_limit_mb=4096 -print_final_stats=1 \
-        -artifact_prefix="$work/artifacts/" "$work/$harness" "$work/seeds" >"$work/$harness.log" 2>&1); then
+        -artifact_prefix="$work/artifacts/" "$work/$harness" "$work/seeds/${harness#fuzz_}" >"$work/$harness.log" 2>&1); then
     status=1
     tail -n 60 "$work/$harness.log"
     for a in "$work"/artifacts/*; do

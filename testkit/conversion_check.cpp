@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 #include "eps/eps.h"
 #include "eps/packbits.h"
@@ -21,6 +22,9 @@ enum class Phase { idle, start, lines, end };
 
 // More than any prolog: a body within this of 4 GiB counts as too large.
 constexpr uint64_t HUGE_BODY_MARGIN = 4096;
+// Pictures up to this many pixels are kept, to compare a finished file's
+// samples with; the shape of larger ones is checked alone.
+constexpr uint64_t KEPT_PICTURE_MOST = uint64_t{1} << 24;
 
 struct ConversionState {
     ConversionOutcome outcome;
@@ -31,6 +35,10 @@ struct ConversionState {
     bool last_stopped_at_start = false;
     bool last_ended = false;        // its end handler ran and did not stop
     uint32_t last_width = 0, last_height = 0;
+    // The last image's palette indices as its lines arrived, 0 where none
+    // did, as the writer writes missing rows; empty when not kept.
+    std::vector<uint8_t> picture;
+    bool picture_kept = false;
     bool data_failed = false;
 };
 
@@ -76,13 +84,18 @@ void on_start() {
     state.last_ended = false;
     state.last_width = gif_image.width;
     state.last_height = gif_image.height;
+    state.picture_kept = area <= KEPT_PICTURE_MOST;
+    state.picture.assign(state.picture_kept ? area : 0, 0);
     state.phase = Phase::start;
     eps_start_handler();
     state.phase = Phase::lines;
 }
 
 void on_line() {
-    if (!state.skipping) eps_line_handler();
+    if (state.skipping) return;
+    if (state.picture_kept && gif_image.row < gif_image.height)
+        std::memcpy(state.picture.data() + size_t{gif_image.row} * gif_image.width, gif_image.line, gif_image.width);
+    eps_line_handler();
 }
 
 void on_end() {
@@ -100,16 +113,28 @@ void on_error(const char* message) {
     if (message == nullptr || DATA_ERROR_MESSAGE != message) note("unexpected on_error text");
 }
 
+// The writer's and the decoder's state as a run of the program starts:
+// levels carry over between files, and runs here must repeat exactly.
+void reset_program_state() {
+    std::memset(grey_map, 0, sizeof grey_map);
+    eps_options = EpsOptions{};
+    output_name.clear();
+    eps_set_stop_handler(nullptr);
+    gif_set_line_handler(nullptr);
+    gif_set_palette_handler(nullptr);
+    gif_set_error_handler(nullptr);
+    gif_set_end_handler(nullptr);
+    gif_set_start_handler(nullptr);
+}
+
 }  // namespace
 
-ConversionOutcome check_conversion(const std::string& input, const std::string& output, bool preview,
+ConversionOutcome check_conversion(const std::string& input, const std::string& output, const EpsOptions& options,
                                    uint64_t max_area) {
     state = ConversionState{};
     state.max_area = max_area;
-    // Levels carry over between files; start each run from the program's
-    // initial map so that runs repeat exactly.
-    std::memset(grey_map, 0, sizeof grey_map);
-    eps_options = EpsOptions{.preview = preview, .body = EPS_BODY_HEX};
+    reset_program_state();
+    eps_options = options;
     output_name = output;
     ::unlink(output.c_str());
     eps_set_stop_handler(on_stop);
@@ -125,7 +150,13 @@ ConversionOutcome check_conversion(const std::string& input, const std::string& 
         eps_abandon_image();
         state.outcome.messages = capture.finish();
     }
-    eps_set_stop_handler(nullptr);
+    // The picture, as grey levels through the map the writer used.
+    std::vector<uint8_t> levels;
+    if (state.last_ended && state.picture_kept) {
+        levels.reserve(state.picture.size());
+        for (const uint8_t index : state.picture) levels.push_back(grey_map[index]);
+    }
+    reset_program_state();
 
     if (state.data_failed && state.outcome.result != GIF_BAD_FORMAT) note("on_error without GIF_BAD_FORMAT");
     if (const auto m = check_messages(state.outcome.messages, output); !m.empty()) note(m);
@@ -134,9 +165,10 @@ ConversionOutcome check_conversion(const std::string& input, const std::string& 
         const std::string file = read_file(output);
         std::string verdict;
         if (state.last_ended)
-            verdict = check_finished_file(file, preview, state.last_width, state.last_height);
+            verdict = check_finished_file(file, options, state.last_width, state.last_height,
+                                          state.picture_kept ? &levels : nullptr);
         else
-            verdict = check_unfinished_file(file, preview);
+            verdict = check_unfinished_file(file, options);
         if (!verdict.empty()) note(verdict);
     }
     return state.outcome;

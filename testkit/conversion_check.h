@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "eps/eps.h"
 #include "gif/gif.h"
 
 namespace testkit {
@@ -19,10 +20,14 @@ struct ConversionOutcome {
     std::string problem;      // empty: a documented outcome
 };
 
-// Converts the GIF at input into the EPS file output. Images larger than
+// Converts the GIF at input into the EPS file output with the writer's
+// options, from the state a run of the program starts in (grey levels all
+// 0), and leaves that state behind: the options, the grey map, the output
+// name and every handler back at their defaults. Images larger than
 // max_area pixels (0: no limit) are decoded but not written, to keep
-// fuzzing fast. Checks the console text and the file left behind.
-ConversionOutcome check_conversion(const std::string& input, const std::string& output, bool preview,
+// fuzzing fast. Checks the console text and the file left behind, and the
+// last image's samples against its picture.
+ConversionOutcome check_conversion(const std::string& input, const std::string& output, const EpsOptions& options,
                                    uint64_t max_area = 0);
 
 }  // namespace testkit

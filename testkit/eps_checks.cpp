@@ -1,22 +1,103 @@
 // SPDX-License-Identifier: MIT
-// The shape checks of a finished or an unfinished EPS file and of the console lines.
+// The shape checks of a finished or an unfinished EPS file, its samples, and the console lines.
 #include "testkit/eps_checks.h"
 
 #include <string_view>
 #include <vector>
 
 #include "testkit/eps_layout.h"
+#include "testkit/hex.h"
+#include "testkit/ps_filters.h"
 
 namespace testkit {
 
 namespace {
 
-using namespace testkit;
+// The samples of a body, or what is wrong with its form.
+struct BodyReading {
+    std::vector<uint8_t> samples;
+    std::string problem;
+};
+
+BodyReading read_hex_body(std::string_view rows, uint32_t width, uint32_t height) {
+    BodyReading reading;
+    const uint64_t row_size = 2ull * width + 2;
+    if (rows.size() != height * row_size) {
+        reading.problem = "body is not height rows of width samples";
+        return reading;
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const char ch = rows[i];
+        const size_t in_row = i % row_size;
+        const bool ok = in_row < 2ull * width ? ((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F'))
+                                              : ch == (in_row == 2ull * width ? '\r' : '\n');
+        if (!ok) {
+            reading.problem = "body holds a byte that is not an upper-case hex digit or a row end";
+            return reading;
+        }
+    }
+    reading.samples = hex_samples(rows);
+    return reading;
+}
+
+// DSC: lines of at most 255 bytes, none of the body's opening with '%'.
+std::string dsc_line_problem(std::string_view text) {
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string_view::npos; start = end + 2) {
+        const std::string_view line = text.substr(start, end - start);
+        if (line.size() > 255) return "a body line of " + std::to_string(line.size()) + " bytes";
+        if (line.starts_with("%")) return "a body line opening with %";
+        if (line.find_first_of("\r\n") != std::string_view::npos) return "a lone CR or LF in the body";
+    }
+    if (start != text.size()) return "the body does not end with CR LF";
+    return {};
+}
+
+BodyReading read_compact_body(std::string_view text, uint32_t width, uint32_t height) {
+    BodyReading reading;
+    reading.problem = dsc_line_problem(text);
+    if (!reading.problem.empty()) return reading;
+    const Decoded codes = ascii85_decode(text);
+    if (!codes.error.empty()) {
+        reading.problem = "ASCII85: " + codes.error;
+        return reading;
+    }
+    if (text.substr(codes.used) != "\r\n") {
+        reading.problem = "more than CR LF after the ASCII85 text's ~>";
+        return reading;
+    }
+    LzwStats stats;
+    Decoded samples = lzw_decode(codes.bytes, stats);
+    if (!samples.error.empty()) {
+        reading.problem = "LZW: " + samples.error;
+    } else if (samples.used != codes.bytes.size()) {
+        reading.problem = "bytes after the LZW EOD code";
+    } else if (!stats.starts_with_clear) {
+        reading.problem = "the LZW codes do not start with Clear";
+    } else if (!stats.padding_zero) {
+        reading.problem = "the bits after the LZW EOD code are not zero";
+    } else if (samples.bytes.size() != uint64_t{width} * height) {
+        reading.problem = "the LZW codes hold " + std::to_string(samples.bytes.size()) + " samples, not width * height";
+    }
+    reading.samples = std::move(samples.bytes);
+    return reading;
+}
+
+// How each body is read back: one row per body.
+struct BodyReader {
+    EpsBody body;
+    BodyReading (*read)(std::string_view body_text, uint32_t width, uint32_t height);
+};
+
+constexpr BodyReader body_readers[] = {
+    {EPS_BODY_HEX, read_hex_body},
+    {EPS_BODY_COMPACT, read_compact_body},
+};
 
 }  // namespace
 
-std::string check_unfinished_file(const std::string& file, bool preview) {
-    const size_t ps = preview ? BINARY_HEADER_SIZE : 0;
+std::string check_unfinished_file(const std::string& file, const EpsOptions& options) {
+    const size_t ps = options.preview ? BINARY_HEADER_SIZE : 0;
     if (file.size() < ps + PS_FIRST_LINE.size()) return "unfinished file too short";
     for (size_t i = 0; i < ps; ++i)
         if (file[i] != 0) return "unfinished file: binary header room not zero";
@@ -26,7 +107,9 @@ std::string check_unfinished_file(const std::string& file, bool preview) {
     return {};
 }
 
-std::string check_finished_file(const std::string& file, bool preview, uint32_t width, uint32_t height) {
+std::string check_finished_file(const std::string& file, const EpsOptions& options, uint32_t width,
+                                uint32_t height, const std::vector<uint8_t>* levels) {
+    const bool preview = options.preview;
     if (preview) {
         if (file.size() < BINARY_HEADER_SIZE) return "file shorter than its binary header";
         if (!has_binary_header(file)) return "binary header signature";
@@ -38,16 +121,15 @@ std::string check_finished_file(const std::string& file, bool preview, uint32_t 
     if (!ps.starts_with(PS_FIRST_LINE)) return "PostScript header missing";
     if (!ps.ends_with(PS_ENDING)) return "PostScript does not end with showpage";
     const auto parts = split_postscript(ps);
-    const uint64_t row_size = 2ull * width + 2;
-    if (!parts || parts->rows.size() != height * row_size) return "body is not height rows of width samples";
-    for (size_t i = 0; i < parts->rows.size(); ++i) {
-        const char ch = parts->rows[i];
-        const size_t in_row = i % row_size;
-        const bool ok = in_row < 2ull * width ? ((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F'))
-                                              : ch == (in_row == 2ull * width ? '\r' : '\n');
-        if (!ok) return "body holds a byte that is not an upper-case hex digit or a row end";
+    if (!parts) return "no prolog or no ending";
+    for (const BodyReader& reader : body_readers) {
+        if (reader.body != options.body) continue;
+        const BodyReading reading = reader.read(parts->rows, width, height);
+        if (!reading.problem.empty()) return reading.problem;
+        if (levels != nullptr && reading.samples != *levels) return "the body's samples are not the picture's grey levels";
+        return {};
     }
-    return {};
+    return "no reader for body " + std::to_string(static_cast<int>(options.body));
 }
 
 std::string check_messages(const std::string& text, const std::string& name) {

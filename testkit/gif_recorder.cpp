@@ -63,6 +63,10 @@ void record_image_start() {
     if (in_image) note("on_image_start inside an image");
     in_image = true;
     ++run.starts;
+    if (uint64_t{gif_image.width} * gif_image.height > uint64_t{run.largest_width} * run.largest_height) {
+        run.largest_width = gif_image.width;
+        run.largest_height = gif_image.height;
+    }
     mix_call('S');
     const uint16_t fields[] = {gif_image.background, gif_image.width, gif_image.height, gif_image.left, gif_image.top,
                                gif_image.interlaced};

@@ -75,6 +75,8 @@ struct DecodeRun {
     std::vector<GifEvent> events;  // the log; empty after check_decode()
     // Calls of each kind, logged or not.
     uint32_t palettes = 0, starts = 0, lines = 0, ends = 0, errors = 0;
+    // The size of the image of most pixels that reached on_image_start.
+    uint16_t largest_width = 0, largest_height = 0;
     // FNV-1a over every call and what it saw (tables, descriptors, rows,
     // pixels) and the result: the same file must always give the same calls.
     uint64_t digest = 0xcbf29ce484222325ull;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Replays every input that ever crashed, hung or tripped a sanitizer in
 // this program (tests/crashers/, each with a line in its README.md) through
-// the decoder and through the whole conversion, preview on and off. Each
-// must end in the documented outcome the README gives it.
+// the decoder and through the whole conversion in every mode of the
+// writer. Each must end in the documented outcome the README gives it.
 #include <gtest/gtest.h>
 #include <dirent.h>
 
@@ -14,6 +14,7 @@
 
 #include "testkit/conversion_check.h"
 #include "testkit/gif_recorder.h"
+#include "testkit/modes.h"
 #include "testkit/test_env.h"
 #include "testkit/work_files.h"
 
@@ -81,10 +82,10 @@ TEST(Crashers, EachEndsInItsDocumentedOutcome) {
         const testkit::DecodeRun decoded = testkit::check_decode(input);
         EXPECT_EQ(decoded.problem, "");
         EXPECT_EQ(result_name(decoded.result), expected);
-        for (const bool preview : {true, false}) {
-            const testkit::ConversionOutcome converted = testkit::check_conversion(input, output, preview);
-            EXPECT_EQ(converted.problem, "") << (preview ? "preview on" : "preview off");
-            EXPECT_EQ(converted.result, decoded.result);
+        for (const testkit::Mode& mode : testkit::every_mode()) {
+            const testkit::ConversionOutcome converted = testkit::check_conversion(input, output, mode.options);
+            EXPECT_EQ(converted.problem, "") << mode.name;
+            EXPECT_EQ(converted.result, decoded.result) << mode.name;
         }
     }
 }

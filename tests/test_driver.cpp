@@ -306,7 +306,7 @@ TEST(DriverBatch, BadFormatAfterTheFirstImageKeepsThatImagesFileComplete) {
     EXPECT_FALSE(testkit::file_exists(dir.file("LATER.EPS")));
 
     // Complete: the header is filled in and both sections are whole.
-    EXPECT_EQ(testkit::check_finished_file(testkit::read_file(dir.file("BROKEN.EPS")), true, 7, 3), "");
+    EXPECT_EQ(testkit::check_finished_file(testkit::read_file(dir.file("BROKEN.EPS")), EpsOptions{}, 7, 3), "");
 }
 
 TEST(DriverBatch, UnreadableImageDataIsFatalWithoutClosingText) {
@@ -323,7 +323,7 @@ TEST(DriverBatch, UnreadableImageDataIsFatalWithoutClosingText) {
     // The file stays as far as it was written: room for the header, then
     // the header comments and prolog.
     const std::string eps = testkit::read_file(dir.file("BAD.EPS"));
-    EXPECT_EQ(testkit::check_unfinished_file(eps, true), "");
+    EXPECT_EQ(testkit::check_unfinished_file(eps, EpsOptions{}), "");
     const std::string last = "pixwidth pixheight scale\r\n" + std::string(testkit::PROLOG_LAST_LINE);
     ASSERT_GE(eps.size(), last.size());
     EXPECT_EQ(eps.substr(eps.size() - last.size()), last);

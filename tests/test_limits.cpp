@@ -62,8 +62,8 @@ std::vector<uint8_t> huge_gif(uint16_t height, bool end_code) {
 }
 
 // Whatever the ending, the file holds only the header and the prolog.
-void expect_only_prolog_left(const std::string& path, bool preview) {
-    EXPECT_EQ(testkit::check_unfinished_file(testkit::read_file(path), preview), "");
+void expect_only_prolog_left(const std::string& path, const EpsOptions& options) {
+    EXPECT_EQ(testkit::check_unfinished_file(testkit::read_file(path), options), "");
 }
 
 struct HugeCase {
@@ -103,7 +103,8 @@ TEST(Limits, LargestDeclaredImageWithFewBytesEndsQuickly) {
         EXPECT_EQ(outcome.progress[0].height, c.height);
         EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), outcome.ending), c.allowed.end())
             << "ending " << static_cast<int>(outcome.ending);
-        expect_only_prolog_left(dir.file("HUGE.EPS"), c.preview);
+        expect_only_prolog_left(dir.file("HUGE.EPS"),
+                                {.preview = c.preview, .body = c.compact ? EPS_BODY_COMPACT : EPS_BODY_HEX});
     }
 }
 
@@ -200,7 +201,7 @@ TEST(Limits, LongestRowAndLongestColumnConvertInFull) {
         ASSERT_EQ(outcome.problem, "");
         ASSERT_EQ(outcome.ending, RunEnding::converted);
         const std::string eps = testkit::read_file(dir.file("EDGE.EPS"));
-        ASSERT_EQ(testkit::check_finished_file(eps, c.preview, c.width, c.height), "");
+        ASSERT_EQ(testkit::check_finished_file(eps, {.preview = c.preview}, c.width, c.height), "");
 
         const auto sections = testkit::split_sections(eps, c.preview);
         ASSERT_TRUE(sections);
@@ -252,7 +253,7 @@ TEST(Limits, ZeroWidthOrHeightStopsAfterTheProlog) {
         EXPECT_EQ(outcome.progress[0].width, c.width);
         EXPECT_EQ(outcome.progress[0].height, c.height);
         const std::string eps = testkit::read_file(dir.file("FLAT.EPS"));
-        EXPECT_EQ(testkit::check_unfinished_file(eps, c.preview), "");
+        EXPECT_EQ(testkit::check_unfinished_file(eps, {.preview = c.preview}), "");
         expect_size_lines(eps, c);
     }
 }
@@ -285,7 +286,7 @@ TEST(Limits, FileNameOfThreeHundredCharactersConverts) {
     ASSERT_EQ(outcome.progress.size(), 1u);
     EXPECT_EQ(outcome.progress[0].name, output);
     const std::string eps = testkit::read_file(dir.file(output));
-    EXPECT_EQ(testkit::check_finished_file(eps, true, 4, 3), "");
+    EXPECT_EQ(testkit::check_finished_file(eps, EpsOptions{}, 4, 3), "");
     EXPECT_NE(eps.find("%%Title: " + output + "\r\n"), std::string::npos);
 }
 
@@ -356,7 +357,7 @@ TEST(Limits, OutputPathInAMissingDirectoryIsReportedByName) {
     testkit::TempDir dir;
     testkit::write_file(dir.file("pic.gif"), small_gif());
     const std::string output = dir.file("missing/PIC.EPS");
-    const auto outcome = testkit::check_conversion(dir.file("pic.gif"), output, true);
+    const auto outcome = testkit::check_conversion(dir.file("pic.gif"), output, EpsOptions{});
     EXPECT_EQ(outcome.messages, "Error creating " + output + "\n");
     EXPECT_EQ(outcome.stops, 1u);
     EXPECT_EQ(outcome.result, GIF_OK);

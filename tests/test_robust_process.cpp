@@ -2,7 +2,8 @@
 // The program as a process, given damaged files: it ends with a documented
 // message and exit status, is never killed by a signal, and a file left by
 // a fatal error holds only what the program wrote (the header and the
-// prolog). valgrind checks that no uninitialised byte reaches a file.
+// prolog). valgrind checks that no uninitialised byte reaches a file. Each
+// runs in every mode of the writer.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -13,6 +14,8 @@
 #include "testkit/corpus_manifest.h"
 #include "testkit/eps_checks.h"
 #include "testkit/gif_encoder.h"
+#include "testkit/gif_recorder.h"
+#include "testkit/modes.h"
 #include "testkit/process_outcome.h"
 #include "testkit/program_text.h"
 #include "testkit/test_env.h"
@@ -37,14 +40,29 @@ std::vector<uint8_t> sample_gif() {
     return testkit::encode_gif(gif);
 }
 
-// Converts bytes as IN.GIF in a fresh directory and checks everything the
-// run leaves: output, status, standard error, and the EPS file.
-std::string check_process_run(const std::string& bytes, bool preview) {
+// A hex body of more than this takes the program seconds to write and
+// fills the disk; the limits tests convert such sizes.
+constexpr uint64_t WRITTEN_BODY_MOST = uint64_t{1} << 28;
+
+// Whether the program would write a body of more than WRITTEN_BODY_MOST
+// for the file in the mode. With the preview, a PostScript section beyond
+// 4 GiB is refused before its body, as the binary header cannot describe it.
+bool writes_a_huge_body(const std::string& path, const testkit::Mode& mode) {
+    const testkit::DecodeRun decoded = testkit::check_decode(path);
+    const uint64_t body = decoded.largest_height * (2 * uint64_t{decoded.largest_width} + 2);
+    return body > WRITTEN_BODY_MOST && !(mode.options.preview && body > UINT32_MAX);
+}
+
+// Converts bytes as IN.GIF in a fresh directory in the mode and checks
+// everything the run leaves: output, status, standard error, and the EPS
+// file. A file that would make a huge body is passed over ("").
+std::string check_process_run(const std::string& bytes, const testkit::Mode& mode) {
     const testkit::ProgramText& program = testkit::tamsel_program_text();
     testkit::TempDir dir;
     testkit::write_file(dir.file("in.gif"), bytes);
-    std::vector<std::string> args = {"in"};
-    if (!preview) args.insert(args.begin(), "/P");
+    if (writes_a_huge_body(dir.file("in.gif"), mode)) return {};
+    std::vector<std::string> args = mode.switches;
+    args.push_back("in");
     const auto run = testkit::run_tamsel(args, dir.path());
     if (!run.errors.empty()) return "standard error: " + run.errors.substr(0, 400);
     const auto outcome = testkit::classify_run(run.output, run.exit_status, run.signal, program);
@@ -53,24 +71,27 @@ std::string check_process_run(const std::string& bytes, bool preview) {
     const std::string eps_path = dir.file("IN.EPS");
     if (outcome.progress.empty()) return testkit::file_exists(eps_path) ? "a file without a progress line" : "";
     for (const auto& line : outcome.progress)
-        if (line.name != "IN.EPS" || line.preview != preview) return "progress line for the wrong file or mode";
+        if (line.name != "IN.EPS" || line.preview != mode.options.preview) return "progress line for the wrong file or mode";
     const std::string eps = testkit::read_file(eps_path);
     switch (outcome.ending) {
         case RunEnding::converted:
         case RunEnding::error_code:  // 3 after whole images: a stray byte where a block begins
-            return testkit::check_finished_file(eps, preview, outcome.progress.back().width,
-                                                       outcome.progress.back().height);
+            return testkit::check_finished_file(eps, mode.options, outcome.progress.back().width,
+                                                outcome.progress.back().height);
         case RunEnding::fatal_data:
         case RunEnding::no_memory:
         case RunEnding::write_failed:
-            return testkit::check_unfinished_file(eps, preview);
+            return testkit::check_unfinished_file(eps, mode.options);
         case RunEnding::create_failed:
             return "could not create a file in a private directory";
     }
     return {};
 }
 
-TEST(RobustProcess, DamagedCopiesEndInDocumentedWays) {
+// Each mode of the writer.
+class RobustProcess : public ::testing::TestWithParam<testkit::Mode> {};
+
+TEST_P(RobustProcess, DamagedCopiesEndInDocumentedWays) {
     const std::vector<uint8_t> bytes = sample_gif();
     std::vector<std::string> variants;
     // Every third cut and every 13th bit flip: a sample of what the
@@ -81,7 +102,7 @@ TEST(RobustProcess, DamagedCopiesEndInDocumentedWays) {
         v[bit / 8] = static_cast<char>(v[bit / 8] ^ (1 << (bit % 8)));
         variants.push_back(v);
     }
-    for (size_t i = 0; i < variants.size(); ++i) EXPECT_EQ(check_process_run(variants[i], i % 2 == 0), "") << "variant " << i;
+    for (size_t i = 0; i < variants.size(); ++i) EXPECT_EQ(check_process_run(variants[i], GetParam()), "") << "variant " << i;
 }
 
 std::vector<std::string> damaged_corpus_files() {
@@ -91,12 +112,12 @@ std::vector<std::string> damaged_corpus_files() {
     return files;
 }
 
-TEST(RobustProcess, CorruptAndTruncatedCorpusFilesEndInDocumentedWays) {
+TEST_P(RobustProcess, CorruptAndTruncatedCorpusFilesEndInDocumentedWays) {
     REQUIRE_CORPUS();
     const auto files = damaged_corpus_files();
     ASSERT_FALSE(files.empty()) << "no corrupt or truncated files listed in the corpus manifest";
     for (size_t i = 0; i < files.size(); ++i)
-        EXPECT_EQ(check_process_run(testkit::read_file(files[i]), i % 2 == 0), "") << files[i];
+        EXPECT_EQ(check_process_run(testkit::read_file(files[i]), GetParam()), "") << files[i];
 }
 
 // The conversion replay built without sanitizers, beside the harnesses.
@@ -107,8 +128,9 @@ std::string plain_conversion_tool() {
 
 // Rows that never arrive, and data that stops inside a row, through the
 // whole conversion under memcheck: a store that was not cleared would put
-// uninitialised bytes into a write.
-TEST(RobustProcess, MissingRowsWriteNoUninitialisedMemory) {
+// uninitialised bytes into a write. The replay tool reads the mode from
+// the first byte of each file, as the conversion harness does.
+TEST_P(RobustProcess, MissingRowsWriteNoUninitialisedMemory) {
     REQUIRE_TOOL("valgrind");
     const std::string tool = plain_conversion_tool();
     ASSERT_TRUE(testkit::file_exists(tool)) << tool << " is built with the tests";
@@ -119,7 +141,8 @@ TEST(RobustProcess, MissingRowsWriteNoUninitialisedMemory) {
     Frame f = random_frame(40, 30, 16, 31);
     f.pixels.resize(40 * 3 + 17);  // three rows and a bit, then the end code
     early_end.frames = {f};
-    testkit::write_gif(dir.file("early_end.gif"), early_end);
+    const std::vector<uint8_t> mode_byte = {testkit::byte_of_mode(GetParam())};
+    testkit::write_file(dir.file("early_end.gif"), testkit::concat({mode_byte, testkit::encode_gif(early_end)}));
 
     Frame cut = random_frame(40, 30, 16, 32);
     cut.lzw.end_code = false;
@@ -129,7 +152,7 @@ TEST(RobustProcess, MissingRowsWriteNoUninitialisedMemory) {
     truncated.trailer = false;
     auto bytes = testkit::encode_gif(truncated);
     bytes.resize(bytes.size() / 2);
-    testkit::write_file(dir.file("truncated.gif"), bytes);
+    testkit::write_file(dir.file("truncated.gif"), testkit::concat({mode_byte, bytes}));
 
     const auto run = testkit::run_process(
         "valgrind", {"--tool=memcheck", "--error-exitcode=99", "--track-origins=yes", "--leak-check=full",
@@ -138,5 +161,8 @@ TEST(RobustProcess, MissingRowsWriteNoUninitialisedMemory) {
     EXPECT_EQ(run.exit_status, 0) << run.errors;
     EXPECT_EQ(run.errors.find("=="), std::string::npos) << run.errors;
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, RobustProcess, ::testing::ValuesIn(testkit::every_mode()),
+                         [](const ::testing::TestParamInfo<testkit::Mode>& param) { return param.param.name; });
 
 }  // namespace

@@ -2,7 +2,8 @@
 // Damaged copies of small, valid GIFs: cut at every byte offset and with
 // every single bit flipped. Each copy goes through the decoder and through
 // the whole conversion in this process (on_error and the writer's stops
-// return), and must end in a documented outcome with nothing left open.
+// return), in each mode of the writer, and must end in a documented outcome
+// with nothing left open.
 // Each sweep counts how its copies end and fails when it never reached an
 // ending it should (a sweep whose damage all fell in the header would
 // prove little). ASan, UBSan and LeakSanitizer watch every run.
@@ -11,11 +12,13 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "testkit/conversion_check.h"
 #include "testkit/gif_encoder.h"
 #include "testkit/gif_recorder.h"
+#include "testkit/modes.h"
 #include "testkit/test_env.h"
 #include "testkit/work_files.h"
 
@@ -124,10 +127,14 @@ std::vector<SweepCase> sweep_cases() {
     return cases;
 }
 
-class RobustSweep : public ::testing::TestWithParam<SweepCase> {
+// Each case in each mode of the writer.
+class RobustSweep : public ::testing::TestWithParam<std::tuple<SweepCase, testkit::Mode>> {
 protected:
+    static const SweepCase& sweep_case() { return std::get<0>(GetParam()); }
+    static const testkit::Mode& mode() { return std::get<1>(GetParam()); }
+
     void SetUp() override {
-        bytes_ = testkit::encode_gif(GetParam().gif);
+        bytes_ = testkit::encode_gif(sweep_case().gif);
         input_ = dir_.file("variant.gif");
         output_ = dir_.file("VARIANT.EPS");
         descriptors_ = testkit::open_descriptor_count();
@@ -139,16 +146,15 @@ protected:
     void write_variant(const std::vector<uint8_t>& variant) { testkit::write_file(input_, variant); }
 
     // Decoder and conversion checks for the variant on disk, the decode
-    // noted in reached; the preview alternates so both writer paths see
-    // every kind of damage.
-    std::string check_runs(bool preview, Reached& reached) {
+    // noted in reached.
+    std::string check_runs(Reached& reached) {
         const testkit::DecodeRun decoded = testkit::check_decode(input_);
         reached.add(decoded);
         if (!decoded.problem.empty()) return "decoder: " + decoded.problem;
         // Decoded after the previous variant and again after itself: no
         // state may carry over.
         if (testkit::check_decode(input_).digest != decoded.digest) return "decoder: a second decode differs";
-        const testkit::ConversionOutcome converted = testkit::check_conversion(input_, output_, preview, MAX_WRITTEN_AREA);
+        const testkit::ConversionOutcome converted = testkit::check_conversion(input_, output_, mode().options, MAX_WRITTEN_AREA);
         if (!converted.problem.empty()) return "conversion: " + converted.problem;
         if (converted.result != decoded.result) return "conversion and decoder disagree on the result";
         return {};
@@ -173,7 +179,7 @@ TEST_P(RobustSweep, EveryCutEndsInADocumentedOutcome) {
     const testkit::DecodeRun full = testkit::decode_file(input_);
     ASSERT_EQ(full.result, GIF_OK);
     const auto full_lines = line_events(full);
-    const size_t image_count = GetParam().gif.frames.size();
+    const size_t image_count = sweep_case().gif.frames.size();
     ASSERT_EQ(full.count(testkit::GifEventKind::image_end), image_count);
 
     size_t ended_before = 0;
@@ -183,7 +189,7 @@ TEST_P(RobustSweep, EveryCutEndsInADocumentedOutcome) {
     for (size_t cut = 0; cut <= bytes_.size() && failures < 5; ++cut) {
         write_variant(std::vector<uint8_t>(bytes_.begin(), bytes_.begin() + static_cast<long>(cut)));
         SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(bytes_.size()));
-        const std::string problem = check_runs(cut % 2 == 0, reached);
+        const std::string problem = check_runs(reached);
         EXPECT_EQ(problem, "");
         if (!problem.empty()) ++failures;
 
@@ -217,7 +223,7 @@ TEST_P(RobustSweep, EveryCutEndsInADocumentedOutcome) {
         }
         if (HasFailure()) ++failures;
     }
-    std::cout << "cuts of " << GetParam().name << ": " << reached.text() << "\n";
+    std::cout << "cuts of " << sweep_case().name << " in " << mode().name << ": " << reached.text() << "\n";
     reached.expect_reached("every cut");
     // A cut between images ends the stream at a block boundary.
     if (image_count > 1) {
@@ -227,7 +233,7 @@ TEST_P(RobustSweep, EveryCutEndsInADocumentedOutcome) {
 
 TEST_P(RobustSweep, EveryBitFlipEndsInADocumentedOutcome) {
     const long size = static_cast<long>(bytes_.size());
-    std::vector<ByteRange> ranges = GetParam().flip_ranges;
+    std::vector<ByteRange> ranges = sweep_case().flip_ranges;
     if (ranges.empty()) ranges.push_back({0, 0});
     Reached reached;
     int failures = 0;
@@ -242,17 +248,20 @@ TEST_P(RobustSweep, EveryBitFlipEndsInADocumentedOutcome) {
                 variant[byte] ^= mask;
                 write_variant(variant);
                 variant[byte] ^= mask;
-                const std::string problem = check_runs((byte + static_cast<size_t>(bit)) % 2 == 0, reached);
+                const std::string problem = check_runs(reached);
                 EXPECT_EQ(problem, "") << "bit " << bit << " of byte " << byte;
                 if (!problem.empty()) ++failures;
             }
         }
     }
-    std::cout << "bit flips of " << GetParam().name << ": " << reached.text() << "\n";
+    std::cout << "bit flips of " << sweep_case().name << " in " << mode().name << ": " << reached.text() << "\n";
     reached.expect_reached("every bit flip");
 }
 
-INSTANTIATE_TEST_SUITE_P(SmallGifs, RobustSweep, ::testing::ValuesIn(sweep_cases()),
-                         [](const ::testing::TestParamInfo<SweepCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(SmallGifs, RobustSweep,
+                         ::testing::Combine(::testing::ValuesIn(sweep_cases()), ::testing::ValuesIn(testkit::every_mode())),
+                         [](const ::testing::TestParamInfo<RobustSweep::ParamType>& param) {
+                             return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name;
+                         });
 
 }  // namespace

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+// The table of the writer's options and their values, and its combinations.
+#include "testkit/modes.h"
+
+#include <stdexcept>
+
+namespace testkit {
+
+namespace {
+
+struct OptionValue {
+    const char* name;                    // in mode and test names
+    const char* switch_text;             // nullptr for the default, which no switch asks for
+    void (*select)(EpsOptions& options);
+};
+
+// One row per option, its default value first.
+const std::vector<std::vector<OptionValue>> option_values = {
+    {{"preview", nullptr, [](EpsOptions& o) { o.preview = true; }},
+     {"no_preview", "/P", [](EpsOptions& o) { o.preview = false; }}},
+    {{"hex", nullptr, [](EpsOptions& o) { o.body = EPS_BODY_HEX; }},
+     {"compact", "/C", [](EpsOptions& o) { o.body = EPS_BODY_COMPACT; }}},
+};
+
+std::vector<Mode> combinations() {
+    std::vector<Mode> modes = {Mode{}};
+    for (const auto& values : option_values) {
+        std::vector<Mode> longer;
+        for (const Mode& mode : modes)
+            for (const OptionValue& value : values) {
+                Mode m = mode;
+                m.name += (m.name.empty() ? "" : "_") + std::string(value.name);
+                value.select(m.options);
+                if (value.switch_text != nullptr) m.switches.push_back(value.switch_text);
+                longer.push_back(std::move(m));
+            }
+        modes = std::move(longer);
+    }
+    return modes;
+}
+
+}  // namespace
+
+const std::vector<Mode>& every_mode() {
+    static const std::vector<Mode> modes = combinations();
+    return modes;
+}
+
+const Mode& mode_named(const std::string& name) {
+    for (const Mode& mode : every_mode())
+        if (mode.name == name) return mode;
+    throw std::invalid_argument("no mode named " + name);
+}
+
+const Mode& mode_of_byte(uint8_t byte) { return every_mode()[byte % every_mode().size()]; }
+
+uint8_t byte_of_mode(const Mode& mode) {
+    const std::vector<Mode>& modes = every_mode();
+    for (size_t i = 0; i < modes.size(); ++i)
+        if (modes[i].name == mode.name) return static_cast<uint8_t>(i);
+    throw std::invalid_argument("no mode named " + mode.name);
+}
+
+}  // namespace testkit

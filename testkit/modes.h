@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+// The writer's modes: every combination of the values of its options, each
+// with the record that selects it in this process and the switches that
+// select it on the command line. Each option is one axis of values in
+// modes.cpp; an option is added there as one more axis, and every test and
+// harness that runs each mode takes it up.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "eps/eps.h"
+
+namespace testkit {
+
+struct Mode {
+    std::string name;                   // the values' names joined by '_': "no_preview_compact"
+    EpsOptions options;
+    std::vector<std::string> switches;  // one per option away from its default: {"/P", "/C"}
+};
+
+// Every combination, the program's default (no switch) first.
+const std::vector<Mode>& every_mode();
+
+// The mode of that name; throws std::invalid_argument for another name.
+const Mode& mode_named(const std::string& name);
+
+// Its name, in GoogleTest's messages.
+inline void PrintTo(const Mode& mode, std::ostream* out) { *out << mode.name; }
+
+// The mode a byte selects, the byte taken modulo the number of modes: how
+// the conversion fuzz harness reads the first byte of its input.
+const Mode& mode_of_byte(uint8_t byte);
+// The byte that selects the mode: its place in every_mode().
+uint8_t byte_of_mode(const Mode& mode);
+
+}  // namespace testkit

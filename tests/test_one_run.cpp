@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: MIT
+// Several GIFs named on one command line, converted by the real program in
+// one run, in every mode of the writer: each file must come out byte for
+// byte as it does in a run of its own, so nothing an image leaves (the
+// store, the preview's rows, the encoders' state, the options) reaches the
+// next file. The one exception is documented: the grey map is never
+// cleared, so a GIF without any colour table is written with the levels
+// the files before it left. Such a file must come out exactly as the same
+// GIF does alone with those levels in a table of its own, the levels being
+// worked out here from the tables of the files before it; alone, with no
+// levels left, it comes out as with a table of black.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "testkit/colour.h"
+#include "testkit/conversion_check.h"
+#include "testkit/gif_encoder.h"
+#include "testkit/modes.h"
+#include "testkit/test_env.h"
+#include "testkit/work_files.h"
+
+namespace {
+
+using testkit::Gif;
+using testkit::Rgb;
+using testkit::random_frame;
+using Levels = std::array<uint8_t, 256>;
+
+struct RunFile {
+    const char* name;  // the GIF is NAME.gif, its EPS file NAME.EPS
+    Gif gif;
+};
+
+// In the order of the run. Every table has a power-of-two size, so that
+// the decoder announces it as given.
+std::vector<RunFile> run_files() {
+    std::vector<RunFile> files;
+
+    Gif ramp;  // two images, the second interlaced with its own table
+    ramp.global_palette = testkit::grey_ramp_palette(16);
+    ramp.frames = {random_frame(9, 7, 16, 41), random_frame(6, 11, 8, 42)};
+    ramp.frames[1].local_palette = testkit::random_palette(8, 43);
+    ramp.frames[1].interlaced = true;
+    files.push_back({"ramp", ramp});
+
+    Gif photo;
+    photo.global_palette = testkit::random_palette(256, 44);
+    photo.frames = {random_frame(23, 17, 256, 45)};
+    files.push_back({"photo", photo});
+
+    Gif tableless;  // every index: all 256 levels the photo left are seen
+    tableless.frames = {random_frame(19, 13, 256, 46)};
+    files.push_back({"tableless", tableless});
+
+    Gif small;  // four entries: the levels above stay the photo's
+    small.global_palette = testkit::random_palette(4, 47);
+    small.frames = {random_frame(11, 7, 4, 48)};
+    files.push_back({"small", small});
+
+    Gif tableless_again;
+    tableless_again.frames = {random_frame(17, 9, 256, 49)};
+    files.push_back({"tableless_again", tableless_again});
+
+    return files;
+}
+
+bool has_table(const Gif& gif) {
+    if (!gif.global_palette.empty()) return true;
+    for (const auto& frame : gif.frames)
+        if (!frame.local_palette.empty()) return true;
+    return false;
+}
+
+// The documented map after a file: each of its tables, in file order, sets
+// the entries it has and leaves the others.
+void take_levels(const Gif& gif, Levels& levels) {
+    const auto take = [&levels](const std::vector<Rgb>& table) {
+        for (size_t i = 0; i < table.size(); ++i) levels[i] = testkit::grey_of(table[i]);
+    };
+    take(gif.global_palette);
+    for (const auto& frame : gif.frames) take(frame.local_palette);
+}
+
+// The GIF with a global table of greys that have those levels.
+Gif with_levels(Gif gif, const Levels& levels) {
+    gif.global_palette.clear();
+    for (const uint8_t level : levels) gif.global_palette.push_back({level, level, level});
+    return gif;
+}
+
+// Converts the GIFs in one run in a fresh folder, and returns their EPS
+// files in order.
+std::vector<std::string> convert_in_one_run(const std::vector<std::pair<std::string, Gif>>& gifs,
+                                            const testkit::Mode& mode) {
+    testkit::TempDir dir;
+    std::vector<std::string> args = mode.switches;
+    for (const auto& [name, gif] : gifs) {
+        testkit::write_gif(dir.file(name + ".gif"), gif);
+        args.push_back(name);
+    }
+    const auto run = testkit::run_tamsel(args, dir.path());
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_EQ(run.errors, "");
+    std::vector<std::string> files;
+    for (const auto& [name, gif] : gifs) {
+        std::string upper = name;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        files.push_back(testkit::read_file(dir.file(upper + ".EPS")));
+        EXPECT_FALSE(files.back().empty()) << name << ": no EPS file";
+    }
+    return files;
+}
+
+std::string convert_alone(const std::string& name, const Gif& gif, const testkit::Mode& mode) {
+    return convert_in_one_run({{name, gif}}, mode)[0];
+}
+
+class OneRun : public ::testing::TestWithParam<testkit::Mode> {};
+
+TEST_P(OneRun, EachFileAsAloneButTheDocumentedCarryOverOfLevels) {
+    const testkit::Mode& mode = GetParam();
+    const std::vector<RunFile> files = run_files();
+    std::vector<std::pair<std::string, Gif>> gifs;
+    for (const RunFile& file : files) gifs.emplace_back(file.name, file.gif);
+    const std::vector<std::string> together = convert_in_one_run(gifs, mode);
+    ASSERT_EQ(together.size(), files.size());
+
+    Levels levels{};  // all 0 as the program starts
+    size_t carried = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const RunFile& file = files[i];
+        SCOPED_TRACE(file.name);
+        const std::string alone = convert_alone(file.name, file.gif, mode);
+        if (has_table(file.gif)) {
+            EXPECT_TRUE(together[i] == alone) << "differs from a run of its own";
+        } else {
+            ++carried;
+            EXPECT_TRUE(together[i] == convert_alone(file.name, with_levels(file.gif, levels), mode))
+                << "not written with the levels the files before it left";
+            EXPECT_TRUE(alone == convert_alone(file.name, with_levels(file.gif, Levels{}), mode))
+                << "alone, not written with every level 0";
+            EXPECT_FALSE(together[i] == alone) << "the levels left before it made no difference";
+        }
+        take_levels(file.gif, levels);
+    }
+    EXPECT_GT(carried, 0u) << "no file without a colour table in the run";
+}
+
+// The mode's options in this process give the bytes its switches give the
+// program: the table of modes and the driver's switches agree.
+TEST_P(OneRun, InProcessConversionGivesTheProgramsBytes) {
+    const testkit::Mode& mode = GetParam();
+    for (const RunFile& file : run_files()) {
+        SCOPED_TRACE(file.name);
+        testkit::TempDir dir;
+        testkit::write_gif(dir.file("in.gif"), file.gif);
+        // A path for the name, so that the title line is the same in both.
+        std::vector<std::string> args = mode.switches;
+        args.push_back(dir.file("in"));
+        const auto run = testkit::run_tamsel(args, dir.path());
+        ASSERT_EQ(run.exit_status, 0) << run.output;
+        const std::string by_program = testkit::read_file(dir.file("IN.EPS"));
+        const auto outcome = testkit::check_conversion(dir.file("in.gif"), dir.file("IN.EPS"), mode.options);
+        EXPECT_EQ(outcome.problem, "");
+        EXPECT_EQ(outcome.result, GIF_OK);
+        EXPECT_TRUE(testkit::read_file(dir.file("IN.EPS")) == by_program) << "the bytes differ";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, OneRun, ::testing::ValuesIn(testkit::every_mode()),
+                         [](const ::testing::TestParamInfo<testkit::Mode>& param) { return param.param.name; });
+
+// Each body is in some mode, so that every test that runs each mode runs
+// each body.
+TEST(Modes, EveryBodyIsInAMode) {
+    for (uint32_t body = 0; body < EPS_BODY_COUNT; ++body) {
+        bool found = false;
+        for (const testkit::Mode& mode : testkit::every_mode()) found = found || mode.options.body == body;
+        EXPECT_TRUE(found) << "no mode with body " << body;
+    }
+}
+
+}  // namespace

@@ -128,7 +128,7 @@ TEST_P(BodyRow, WritesTheTablesSamplesWithinItsWorstCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, BodyRow, testing::ValuesIn(bodies),
-                         [](const testing::TestParamInfo<BodyCase>& info) { return std::string(info.param.what); });
+                         [](const testing::TestParamInfo<BodyCase>& param) { return std::string(param.param.what); });
 
 // The prolog's parts of each row: a body that needs a level says so, and
 // its data source ends with the image operator that draws the samples.

@@ -79,8 +79,8 @@ int write_seed(const std::string& dir, const std::string& name, const std::vecto
     testkit::write_file(dir + "/decode/" + name + ".gif", gif);
     const std::vector<testkit::Mode>& modes = testkit::every_mode();
     for (size_t m = 0; m < modes.size(); ++m) {
-        std::vector<uint8_t> input = {static_cast<uint8_t>(m)};
-        input.insert(input.end(), gif.begin(), gif.end());
+        std::vector<uint8_t> input(gif.size() + 1, static_cast<uint8_t>(m));
+        std::copy(gif.begin(), gif.end(), input.begin() + 1);
         testkit::write_file(dir + "/convert/" + name + "-" + modes[m].name, input);
     }
     return 1;

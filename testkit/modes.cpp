@@ -29,7 +29,8 @@ std::vector<Mode> combinations() {
         for (const Mode& mode : modes)
             for (const OptionValue& value : values) {
                 Mode m = mode;
-                m.name += (m.name.empty() ? "" : "_") + std::string(value.name);
+                if (!m.name.empty()) m.name += '_';
+                m.name += value.name;
                 value.select(m.options);
                 if (value.switch_text != nullptr) m.switches.push_back(value.switch_text);
                 longer.push_back(std::move(m));

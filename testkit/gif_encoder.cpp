@@ -291,6 +291,25 @@ std::vector<uint8_t> graphic_control_extension(uint16_t delay, int transparent, 
     return out;
 }
 
+std::vector<uint8_t> insert_before_first_image(const std::vector<uint8_t>& gif, const std::vector<uint8_t>& block) {
+    const auto byte = [&gif](size_t at) {
+        if (at >= gif.size()) throw std::invalid_argument("the GIF ends before its first image");
+        return gif[at];
+    };
+    const uint8_t flags = byte(10);
+    size_t at = 13 + ((flags & 0x80) ? 3 * (size_t{2} << (flags & 7)) : 0);
+    while (byte(at) == 0x21) {  // an extension: label, then sub-blocks through the terminator
+        at += 2;
+        while (byte(at) != 0) at += size_t{byte(at)} + 1;
+        ++at;
+    }
+    if (byte(at) != 0x2C) throw std::invalid_argument("no image descriptor where a block begins");
+    std::vector<uint8_t> out(gif.begin(), gif.begin() + static_cast<std::ptrdiff_t>(at));
+    out.insert(out.end(), block.begin(), block.end());
+    out.insert(out.end(), gif.begin() + static_cast<std::ptrdiff_t>(at), gif.end());
+    return out;
+}
+
 std::vector<uint8_t> application_extension(const std::string& id11,
                                            const std::vector<uint8_t>& data) {
     if (id11.size() != 11) throw std::invalid_argument("application identifier must be 11 bytes");

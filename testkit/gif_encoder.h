@@ -124,6 +124,10 @@ std::vector<uint8_t> graphic_control_extension(uint16_t delay = 0, int transpare
 // id11: the 8-byte identifier plus 3-byte authentication code, exactly 11 bytes.
 std::vector<uint8_t> application_extension(const std::string& id11,
                                            const std::vector<uint8_t>& data);
+// The GIF file with block (an extension, say) put right before its first
+// image descriptor, after whatever extensions precede it there. Throws
+// std::invalid_argument when the file has no image.
+std::vector<uint8_t> insert_before_first_image(const std::vector<uint8_t>& gif, const std::vector<uint8_t>& block);
 // NETSCAPE2.0 looping block (0: loop forever).
 std::vector<uint8_t> netscape_loop_extension(uint16_t loops = 0);
 

@@ -13,6 +13,7 @@ namespace {
 DecodeRun run;
 bool keep_log = false;
 bool in_image = false;
+uint16_t last_palette_count = 0;  // of the last on_palette in this decode
 
 void note(const std::string& what) {
     if (run.problem.empty()) run.problem = what;
@@ -50,6 +51,8 @@ void record_palette(uint16_t count, const uint8_t (*palette)[3]) {
     if (count <= 256) mix(palette, 3u * count);
     if (count < 2 || count > 256 || (count & (count - 1)) != 0) note("palette count " + std::to_string(count));
     if (palette != gif_image.palette) note("palette not handed over in gif_image.palette");
+    if (gif_image.palette_count != count) note("palette_count differs from the count handed over");
+    last_palette_count = count;
     if (!keep_log) return;
     GifEvent event = event_of(GifEventKind::palette);
     event.count = count;
@@ -74,6 +77,7 @@ void record_image_start() {
     const int transparent = gif_image.transparent ? gif_image.transparent_index : -1;
     mix(&transparent, sizeof transparent);
     if (!gif_image.transparent && gif_image.transparent_index != 0) note("a transparent index without the flag");
+    if (gif_image.palette_count != last_palette_count) note("palette_count is not the last table's count");
     if (!keep_log) return;
     GifEvent event = event_of(GifEventKind::image_start);
     event.background = gif_image.background;
@@ -154,6 +158,7 @@ DecodeRun decode(const std::string& path, bool log) {
     run = DecodeRun{};
     keep_log = log;
     in_image = false;
+    last_palette_count = 0;
     gif_set_line_handler(record_line);
     gif_set_palette_handler(record_palette);
     gif_set_error_handler(record_error);

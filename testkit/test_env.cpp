@@ -46,7 +46,7 @@ std::string debian_package_of(const std::string& tool) {
     };
     static const Provider providers[] = {
         {"gs", "ghostscript"},           {"ps2pdf", "ghostscript"},     {"eps2eps", "ghostscript"},
-        {"giftopnm", "netpbm"},          {"tifftopnm", "netpbm"},       {"epstool", "epstool"},
+        {"giftopnm", "netpbm"},          {"pngtopnm", "netpbm"},       {"mutool", "mupdf-tools"},          {"tifftopnm", "netpbm"},       {"epstool", "epstool"},
         {"latex", "texlive-latex-base"}, {"dvips", "texlive-latex-base"}, {"pdflatex", "texlive-latex-base"},
         {"repstopdf", "texlive-font-utils"}, {"valgrind", "valgrind"},  {"xargs", "findutils"},
     };

@@ -82,10 +82,14 @@ struct SwitchRow {
 
 void switch_no_preview(EpsOptions& options) { options.preview = false; }
 void switch_compact(EpsOptions& options) { options.body = EPS_BODY_COMPACT; }
+void switch_colour(EpsOptions& options) { options.colour = true; }
+void switch_transparency(EpsOptions& options) { options.transparency = true; }
 
 constexpr SwitchRow switch_table[] = {
     {'P', switch_no_preview},  // no preview
     {'C', switch_compact},     // a compressed body
+    {'R', switch_colour},      // the GIF's colours
+    {'T', switch_transparency},  // transparent pixels kept
 };
 
 [[noreturn]] void fatal_error_handler(const char* message) {

@@ -29,6 +29,12 @@ inline constexpr uint32_t EPS_BODY_COUNT = 2;
 struct EpsOptions {
     bool preview = true;  // files carry the TIFF preview and binary header
     EpsBody body = EPS_BODY_HEX;
+    // The GIF's colours: palette indices through an indexed colour space
+    // (PostScript Level 2). A file without any colour table stays grey.
+    bool colour = false;
+    // An image's transparent pixels left unpainted: a masked image
+    // (PostScript Level 3). Images without a transparent index are as without.
+    bool transparency = false;
 };
 
 extern EpsOptions eps_options;

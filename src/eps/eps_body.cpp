@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The body table: each body's prolog text, sample writer and worst-case size.
 //
-// Both bodies draw the samples as an 8-bit grey image. The hex body is read
-// with readhexstring. The compact body is read through two Level 2 filters;
+// Either body gives the samples, 8 bits each, to image as its data source,
+// whatever the picture makes of them. The hex body is read with
+// readhexstring. The compact body is read through two Level 2 filters;
 // once image has its samples, the ASCII85 filter is read to its end marker
 // "~>", which image may leave unread, so that the interpreter goes on after
 // the data.
@@ -24,14 +25,11 @@ char row_text[2 * GIF_MAX_WIDTH + 2];
 
 constexpr char hex_digits[] = "0123456789ABCDEF";
 
-constexpr char hex_source[] =
+constexpr char hex_setup[] =
     "/picstr width string def\r\n"
     "/dopic {\r\n"
-    "gsave\r\n"
-    "width height 8\r\n"
-    "[width 0 0 height neg 0 height]\r\n"
-    "{currentfile picstr readhexstring pop}\r\n"
-    "image\r\n";
+    "gsave\r\n";
+constexpr char hex_source[] = "{currentfile picstr readhexstring pop}";
 
 // Writes the digit pairs of n pixels to out, four at a time as one 8-byte
 // store where the byte order allows it.
@@ -72,16 +70,13 @@ uint64_t hex_most_size(const EpsGeometry& g) {
     return static_cast<uint64_t>(g.height) * (2 * static_cast<uint64_t>(g.width) + 2);
 }
 
-constexpr char compact_source[] =
+constexpr char compact_setup[] =
     "/dopic {\r\n"
     "gsave\r\n"
     "/pictext currentfile /ASCII85Decode filter def\r\n"
-    "/picdata pictext /LZWDecode filter def\r\n"
-    "width height 8\r\n"
-    "[width 0 0 height neg 0 height]\r\n"
-    "picdata\r\n"
-    "image\r\n"
-    "pictext flushfile\r\n";
+    "/picdata pictext /LZWDecode filter def\r\n";
+constexpr char compact_source[] = "picdata";
+constexpr char compact_finish[] = "pictext flushfile\r\n";
 
 // The samples of all rows, top first, as one LZW stream (the store holds the
 // rows one after another), in ASCII85 text.
@@ -126,8 +121,8 @@ uint64_t compact_most_size(const EpsGeometry& g) {
 
 // In the order of EpsBody.
 constexpr EpsBodyRow body_table[] = {
-    {EPS_BODY_HEX, nullptr, hex_source, write_hex_samples, hex_most_size},
-    {EPS_BODY_COMPACT, "2", compact_source, write_compact_samples, compact_most_size},
+    {EPS_BODY_HEX, nullptr, hex_setup, hex_source, "", write_hex_samples, hex_most_size},
+    {EPS_BODY_COMPACT, "2", compact_setup, compact_source, compact_finish, write_compact_samples, compact_most_size},
 };
 
 constexpr bool rows_in_enum_order() {

@@ -18,7 +18,11 @@ using EpsSampleWriter = void (*)(std::FILE* file, const uint8_t* store, const Ep
 struct EpsBodyRow {
     EpsBody body;                // the enum value the row belongs to
     const char* language_level;  // the %%LanguageLevel the body needs, or nullptr for none
-    const char* data_source;     // the prolog's text from the sample source through image
+    // The prolog around image: from before the dopic procedure to the
+    // operands, the data source operand, and what follows image in dopic.
+    const char* setup;
+    const char* source;
+    const char* finish;
     EpsSampleWriter write_samples;
     // Most bytes write_samples writes for the picture g; the 4 GiB rule of
     // the binary header is decided on it before the body is written.

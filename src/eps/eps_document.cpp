@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 // EPS document: creates the file at image start with its header comments
-// and prolog, and at image end writes the grey samples in the body the
-// options name, the trailer and, when asked, the preview.
+// and prolog, and at image end writes the samples in the body the options
+// name, the trailer and, when asked, the preview.
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "eps_body.h"
 #include "eps_internal.h"
+#include "eps_picture.h"
 #include "gif/gif.h"
 
 std::string output_name;
@@ -26,12 +27,13 @@ constexpr uint32_t PLAIN_LEFT = 25;
 constexpr uint32_t PLAIN_BOTTOM = 40;
 
 EpsGeometry geometry;
+EpsPicture picture;  // of the current image
 
 // With the preview on, the image is drawn 1.25 points a pixel; 1.25 * n is
 // n + n / 4 exactly, truncated.
 uint32_t scaled_size(uint32_t pixels) { return eps_options.preview ? pixels + pixels / 4 : pixels; }
 
-void write_prolog(std::FILE* file, const EpsGeometry& g, const EpsBodyRow& body) {
+void write_prolog(std::FILE* file, const EpsGeometry& g, const EpsBodyRow& body, const EpsPictureRow& drawn) {
     std::fprintf(file,
                  "%%!PS-Adobe-2.0 EPSF-1.2\r\n"
                  "%%%%Creator: Tamsel/Orvanne Inc.\r\n"
@@ -40,7 +42,8 @@ void write_prolog(std::FILE* file, const EpsGeometry& g, const EpsBodyRow& body)
                  "%%%%BoundingBox:%u %u %u %u\r\n",
                  output_name.c_str(), g.width, g.height, g.left, g.bottom, g.left + g.pixwidth,
                  g.bottom + g.pixheight);
-    if (body.language_level != nullptr) std::fprintf(file, "%%%%LanguageLevel: %s\r\n", body.language_level);
+    const char* level = eps_higher_level(body.language_level, drawn.language_level);
+    if (level != nullptr) std::fprintf(file, "%%%%LanguageLevel: %s\r\n", level);
     std::fprintf(file,
                  "%%%%PageOrigin:0 0\r\n"
                  "%%%%PrinterName:\r\n"
@@ -50,7 +53,7 @@ void write_prolog(std::FILE* file, const EpsGeometry& g, const EpsBodyRow& body)
                  "/pixwidth %u def\r\n"
                  "/pixheight %u def\r\n",
                  g.width, g.height, g.pixwidth, g.pixheight);
-    std::fputs(body.data_source, file);
+    write_picture_procedure(file, drawn, body, gif_image.transparent_index);
     std::fputs("grestore\r\n"
                "} def\r\n",
                file);
@@ -108,6 +111,11 @@ void eps_start_handler() {
     geometry.pixheight = scaled_size(geometry.height);
     geometry.left = eps_options.preview ? 0 : PLAIN_LEFT;
     geometry.bottom = eps_options.preview ? 0 : PLAIN_BOTTOM;
+    picture = eps_picture_of(eps_options);
+    const EpsPictureRow& drawn = eps_picture_row(picture);
+    // Unpainted in the PostScript, the transparent pixels are the paper's
+    // white in the preview.
+    geometry.paper_index = drawn.masked ? gif_image.transparent_index : EPS_NO_PAPER_INDEX;
     std::printf("Writing %s %s preview - basic image size: %u x %u\n", output_name.c_str(),
                 eps_options.preview ? "with" : "without", geometry.width, geometry.height);
 
@@ -116,7 +124,7 @@ void eps_start_handler() {
         static const uint8_t room[EPS_BINARY_HEADER_SIZE] = {};
         std::fwrite(room, 1, sizeof room, eps_file);
     }
-    write_prolog(eps_file, geometry, eps_body_row(eps_options.body));
+    write_prolog(eps_file, geometry, eps_body_row(eps_options.body), drawn);
 
     // Cleared, so rows the data never delivers hold index 0, not old heap.
     const size_t store_size = static_cast<size_t>(geometry.width) * geometry.height;
@@ -134,7 +142,7 @@ void eps_end_handler() {
         eps_write_failed();  // found now rather than after gigabytes of output
         return;
     }
-    body.write_samples(eps_file, image_store, geometry, grey_map);
+    body.write_samples(eps_file, image_store, geometry, eps_picture_samples(eps_picture_row(picture)));
     std::fputs(trailer_text, eps_file);
     if (eps_options.preview && !write_tiff_preview(geometry, image_store)) {
         eps_write_failed();

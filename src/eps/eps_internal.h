@@ -26,11 +26,17 @@ void eps_file_discard();
 int64_t eps_file_position();
 bool eps_file_seek(int64_t offset);
 
+// No palette index is shown as the paper.
+inline constexpr uint32_t EPS_NO_PAPER_INDEX = 256;
+
 // The picture as the document lays it out, and the preview too.
 struct EpsGeometry {
     uint32_t width, height;        // the image in pixels
     uint32_t pixwidth, pixheight;  // the drawn size in points
     uint32_t left, bottom;         // where the drawing starts on the page, in points
+    // A palette index the preview shows white whatever its grey level (the
+    // transparent one of a masked picture), or EPS_NO_PAPER_INDEX.
+    uint32_t paper_index = EPS_NO_PAPER_INDEX;
 };
 
 // The current image as palette indices, one byte per pixel, rows top first,

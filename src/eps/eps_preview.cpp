@@ -88,9 +88,9 @@ uint32_t entry_value(TiffValue value, const EpsGeometry& g) {
 // 0. Made once per image, so a pixel costs one lookup and an OR.
 uint8_t white_bit[8][256];
 
-void make_white_bits() {
-    for (int i = 0; i < 256; ++i) {
-        const bool white = grey_map[i] > PREVIEW_THRESHOLD;
+void make_white_bits(uint32_t paper_index) {
+    for (uint32_t i = 0; i < 256; ++i) {
+        const bool white = grey_map[i] > PREVIEW_THRESHOLD || i == paper_index;
         for (uint32_t position = 0; position < 8; ++position)
             white_bit[position][i] = static_cast<uint8_t>(white ? 0x80u >> position : 0u);
     }
@@ -121,7 +121,7 @@ uint32_t preview_bytes_per_row(uint32_t width) { return (width + 7) / 8; }
 uint64_t pack_preview_rows(const EpsGeometry& g, const uint8_t* store, std::FILE* file) {
     const uint32_t width = g.width;
     const uint32_t row_bytes = preview_bytes_per_row(width);
-    make_white_bits();
+    make_white_bits(g.paper_index);
     uint64_t strip_bytes = 0;
     for (uint32_t r = 0; r < g.height; ++r) {
         threshold_row(preview_row, store + image_row_offset(r, width), width);

@@ -78,6 +78,7 @@ struct GifImage {
     uint16_t background;     // background colour index of the logical screen
     bool transparent;        // the current image has a transparent index (its Graphic Control Extension)
     uint8_t transparent_index; // that index, 0 to 255, even one beyond the colour table; 0 when none
+    uint16_t palette_count;  // entries of the colour table read last; 0 while the file has had none
     uint8_t palette[256][3]; // the colour table read last: red, green, blue
     uint8_t line[GIF_MAX_WIDTH]; // one scan line of palette indices; width bytes valid in on_line
 };

@@ -68,13 +68,15 @@ bool gif_read_image() {
         const int bits = (flags & GIF_FLAG_TABLE_BITS) + 1;
         gif_read_colour_table(bits);
         gif_stream.local_in_palette = true;
-        gif_handlers.on_palette(table_count(bits), gif_image.palette);
+        gif_image.palette_count = table_count(bits);
+        gif_handlers.on_palette(gif_image.palette_count, gif_image.palette);
     } else if (gif_stream.local_in_palette && gif_stream.global_count != 0) {
         // GIF89a scopes a local table to its own image: bring the global
         // table back for an image that has none.
         std::memcpy(gif_image.palette, gif_stream.global_palette, sizeof gif_stream.global_palette);
         gif_stream.local_in_palette = false;
-        gif_handlers.on_palette(gif_stream.global_count, gif_image.palette);
+        gif_image.palette_count = gif_stream.global_count;
+        gif_handlers.on_palette(gif_image.palette_count, gif_image.palette);
     }
 
     gif_handlers.on_image_start();
@@ -119,7 +121,8 @@ GifResult gif_read_stream() {
         gif_read_colour_table(global_bits);
         gif_stream.global_count = table_count(global_bits);
         std::memcpy(gif_stream.global_palette, gif_image.palette, sizeof gif_stream.global_palette);
-        gif_handlers.on_palette(gif_stream.global_count, gif_image.palette);
+        gif_image.palette_count = gif_stream.global_count;
+        gif_handlers.on_palette(gif_image.palette_count, gif_image.palette);
     }
 
     for (;;) {

@@ -5,8 +5,10 @@
 // pdflatex through the README's graphics rule, and with pdflatex on a PDF
 // that epstopdf made first), Ghostscript's ps2pdf and eps2eps, and epstool
 // taking out the preview. Each file is checked with and without the
-// preview, with the hex body and the compact one (/C); the expected picture
-// comes from netpbm's giftopnm, so nothing here decodes the GIF itself.
+// preview, with the hex body and the compact one (/C), in grey, in colour
+// (/R), with its transparent pixels unpainted (/T) and both; the expected
+// picture and where it is transparent come from netpbm's giftopnm, so
+// nothing here decodes the GIF itself.
 // Last, the guide's recipe for converting many files at once with xargs -P.
 #include <gtest/gtest.h>
 
@@ -35,24 +37,25 @@ struct Sample {
     const char* name;
     const char* corpus_path;      // a real GIF in the shared corpus, or null
     std::function<Gif()> make;    // otherwise a GIF built here
+    int transparent;              // the index /T runs give it, in an extension before its image
 };
 
 const Sample samples[] = {
-    {"photo", "pillow/Tests/images/hopper.gif", nullptr},  // 128 x 128, 256 colours
-    {"interlaced", "giflib/pic/treescap-interlaced.gif", nullptr},  // 40 x 40
+    {"photo", "pillow/Tests/images/hopper.gif", nullptr, 90},  // 128 x 128, 256 colours
+    {"interlaced", "giflib/pic/treescap-interlaced.gif", nullptr, 2},  // 40 x 40
     {"one_pixel", nullptr,
-     [] { return testkit::make_gif({{200, 120, 40}, {0, 0, 0}}, {testkit::make_frame(1, 1, {0})}); }},
+     [] { return testkit::make_gif({{200, 120, 40}, {0, 0, 0}}, {testkit::make_frame(1, 1, {0})}); }, 1},
     {"two_colours", nullptr,
      [] {
          // One colour on each side of the preview's threshold.
          return testkit::make_gif({{20, 40, 160}, {250, 240, 120}},
                                    {testkit::random_frame(64, 32, 2, 31)});
-     }},
+     }, 1},
     {"strip_1500x100", nullptr,
      [] {
          return testkit::make_gif(testkit::grey_ramp_palette(256),
                                    {testkit::random_frame(1500, 100, 256, 32)});
-     }},
+     }, 200},
 };
 
 // One converted file and what it must look like.
@@ -60,8 +63,15 @@ struct Placed {
     const testkit::TempDir& dir;
     uint32_t width, height;        // the picture in GIF pixels
     uint32_t pixwidth, pixheight;  // its drawn size in points
-    std::vector<uint8_t> grey;     // the GIF's grey levels, rows top first
+    std::vector<Rgb> picture;      // the GIF's colours, or their grey levels, rows top first
+    std::vector<bool> transparent; // where the page shows through (all false without /T)
+    bool masked;                   // drawn as a masked image (/T, and the GIF has a transparent index)
 };
+
+// Where the page shows through the picture, that colour; elsewhere the picture's.
+Rgb expected_at(const Placed& p, size_t i, const Rgb& page) { return p.transparent[i] ? page : p.picture[i]; }
+
+constexpr Rgb WHITE = {255, 255, 255};
 
 std::string number(double v) {
     std::ostringstream s;
@@ -89,28 +99,31 @@ bool render(const Placed& p, const std::string& file, const std::string& resolut
     return drawing.drawn;
 }
 
-// A render at one device pixel per GIF pixel must be the picture, every
-// grey level within one of the GIF's. A JPEG-compressed render is held
-// only to a small difference on average, which a misplaced or cropped
-// picture still far exceeds.
+// A render at one device pixel per GIF pixel must be the picture on a
+// white page, every level within one of the GIF's. A JPEG-compressed
+// render is held only to a small difference on average, which a misplaced
+// or cropped picture still far exceeds.
 void expect_picture(const Placed& p, const RgbImage& drawn, bool lossy = false) {
     ASSERT_EQ(drawn.width, p.width) << "page width in device pixels";
     ASSERT_EQ(drawn.height, p.height) << "page height in device pixels";
     size_t wrong = 0;
     uint64_t total_difference = 0;
-    for (size_t i = 0; i < p.grey.size(); ++i) {
+    for (size_t i = 0; i < p.picture.size(); ++i) {
         const Rgb& c = drawn.pixels[i];
-        const int difference = std::abs(int{c[0]} - int{p.grey[i]});
+        const Rgb e = expected_at(p, i, WHITE);
+        int difference = 0;
+        for (size_t k = 0; k < 3; ++k) difference = std::max(difference, std::abs(int{c[k]} - int{e[k]}));
         total_difference += static_cast<uint64_t>(difference);
         if (lossy) continue;
-        if ((c[0] != c[1] || c[1] != c[2] || difference > 1) && ++wrong <= 5)
+        if (difference > 1 && ++wrong <= 5)
             ADD_FAILURE() << "pixel " << i % p.width << "," << i / p.width << " drawn (" << int{c[0]} << ","
-                          << int{c[1]} << "," << int{c[2]} << "), GIF grey " << int{p.grey[i]};
+                          << int{c[1]} << "," << int{c[2]} << "), GIF (" << int{e[0]} << "," << int{e[1]} << ","
+                          << int{e[2]} << ")";
     }
-    EXPECT_EQ(wrong, 0u) << "pixels not the GIF's grey";
+    EXPECT_EQ(wrong, 0u) << "pixels not the GIF's";
     // JPEG moves a photo's levels by about 5 on average; a misplaced picture by 100 or more.
     if (lossy) {
-        EXPECT_LE(double(total_difference) / double(p.grey.size()), 10.0) << "mean difference in grey level";
+        EXPECT_LE(double(total_difference) / double(p.picture.size()), 10.0) << "mean difference in level";
     }
 }
 
@@ -125,9 +138,10 @@ void check_ghostscript_crop(const Placed& p) {
     if (render(p, "PIC.EPS", one_to_one_resolution(p), true, drawn)) expect_picture(p, drawn);
 }
 
-// Ghostscript's options that store grey images losslessly instead of as JPEG.
-const std::vector<std::string> lossless_grey_options = {"-dAutoFilterGrayImages=false",
-                                                        "-dGrayImageFilter=/FlateEncode"};
+// Ghostscript's options that store grey and colour images losslessly
+// instead of as JPEG.
+const std::vector<std::string> lossless_grey_options = {"-dAutoFilterGrayImages=false", "-dGrayImageFilter=/FlateEncode",
+                                                        "-dAutoFilterColorImages=false", "-dColorImageFilter=/FlateEncode"};
 
 std::vector<std::string> with_lossless_grey(std::vector<std::string> before, const std::vector<std::string>& after) {
     before.insert(before.end(), lossless_grey_options.begin(), lossless_grey_options.end());
@@ -154,6 +168,10 @@ void check_ghostscript_recipes(const Placed& p) {
         {"eps2eps", {"eps2eps", "PIC.EPS", "CLEAN.EPS"}, "CLEAN.EPS", true},
     };
     for (const Recipe& recipe : recipes) {
+        // ps2write leaves a masked image out of the bounding box it
+        // computes (Ghostscript 10.0: %%BoundingBox: 25 40 25 40 for the
+        // whole picture), so the guide gives no eps2eps for /T.
+        if (p.masked && std::string(recipe.what) == "eps2eps") continue;
         SCOPED_TRACE(recipe.what);
         const std::vector<std::string> args(recipe.command.begin() + 1, recipe.command.end());
         const auto run = testkit::run_process(recipe.command[0], args, p.dir.path());
@@ -223,8 +241,9 @@ std::ostream& operator<<(std::ostream& out, const Rect& r) {
 }
 
 // \includegraphics inside a red frame with no gap, on a green page: the
-// grey picture must fill the frame's inside to within a point, and the
-// frame's inside must be the picture's drawn size. Small pictures are drawn
+// picture's opaque pixels must fill the frame's inside to within a point
+// (the box behind it is blue), and the frame's inside must be the
+// picture's drawn size. Small pictures are drawn
 // at several device pixels per point, so that LaTeX's fractional positions
 // cannot make them vanish between pixel centres.
 void check_latex_box(const Placed& p, const LatexRoute& route) {
@@ -272,18 +291,27 @@ void check_latex_box(const Placed& p, const LatexRoute& route) {
         for (uint32_t x = 0; x < drawn.width; ++x) {
             const Rgb& c = drawn.pixels[size_t{y} * drawn.width + x];
             if (c[0] >= 200 && c[1] <= 60 && c[2] <= 60) frame.add(int(x), int(y));
-            if (c[0] == c[1] && c[1] == c[2]) picture.add(int(x), int(y));
+            else if (c != Rgb{0, 255, 0} && c != Rgb{0, 0, 255}) picture.add(int(x), int(y));
         }
     }
+    // The opaque pixels' extent, in GIF pixels.
+    Rect opaque;
+    for (size_t i = 0; i < p.transparent.size(); ++i)
+        if (!p.transparent[i]) opaque.add(int(i % p.width), int(i / p.width));
+    if (opaque.empty()) return;
     ASSERT_FALSE(frame.empty()) << "no frame on the page";
     ASSERT_FALSE(picture.empty()) << "no picture on the page";
     const int frame_width = RULE * scale;
     const Rect inside{frame.left + frame_width, frame.top + frame_width, frame.right - frame_width,
                       frame.bottom - frame_width};
-    const auto near = [scale](int a, int b) { return std::abs(a - b) <= scale; };
-    EXPECT_TRUE(near(picture.left, inside.left) && near(picture.top, inside.top) &&
-                near(picture.right, inside.right) && near(picture.bottom, inside.bottom))
-        << "picture " << picture << ", inside of the frame " << inside;
+    const auto near = [scale](int a, int b) { return std::abs(a - b) <= scale + 1; };
+    // Where the opaque pixels lie inside the frame, in device pixels.
+    const auto at_x = [&](int x) { return inside.left + x * int(p.pixwidth) * scale / int(p.width); };
+    const auto at_y = [&](int y) { return inside.top + y * int(p.pixheight) * scale / int(p.height); };
+    const Rect expected{at_x(opaque.left), at_y(opaque.top), at_x(opaque.right + 1) - 1, at_y(opaque.bottom + 1) - 1};
+    EXPECT_TRUE(near(picture.left, expected.left) && near(picture.top, expected.top) &&
+                near(picture.right, expected.right) && near(picture.bottom, expected.bottom))
+        << "picture " << picture << ", expected " << expected << " inside the frame " << inside;
     EXPECT_TRUE(near(inside.right - inside.left + 1, int(p.pixwidth) * scale) &&
                 near(inside.bottom - inside.top + 1, int(p.pixheight) * scale))
         << "inside of the frame " << inside << " at " << scale << " device pixels per point, for a picture of "
@@ -309,11 +337,13 @@ void check_extracted_preview(const Placed& p) {
     ASSERT_EQ(preview.width, p.width);
     ASSERT_EQ(preview.height, p.height);
     size_t wrong = 0;
-    for (size_t i = 0; i < p.grey.size(); ++i) {
+    for (size_t i = 0; i < p.picture.size(); ++i) {
         const bool white = preview.pixels[i][0] == 255;
-        if (white != (p.grey[i] > 128) && ++wrong <= 5)
+        const uint8_t grey = testkit::grey_of(p.picture[i]);
+        if (white != (p.transparent[i] || grey > 128) && ++wrong <= 5)
             ADD_FAILURE() << "preview pixel " << i % p.width << "," << i / p.width << " is "
-                          << (white ? "white" : "black") << " for grey " << int{p.grey[i]};
+                          << (white ? "white" : "black") << " for grey " << int{grey}
+                          << (p.transparent[i] ? ", transparent" : "");
     }
     EXPECT_EQ(wrong, 0u) << "wrong preview pixels";
 }
@@ -334,9 +364,17 @@ const Check checks[] = {
     {"epstool --extract-preview", true, check_extracted_preview},
 };
 
-// Each sample with and without the preview, and with the hex body and the
-// compact one (/C).
-class Placing : public testing::TestWithParam<std::tuple<size_t, bool, bool>> {};
+// How a file draws its picture: the switches and their name in the test's.
+struct Drawing {
+    const char* name;
+    bool colour, transparency;
+};
+const Drawing drawings[] = {{"", false, false}, {"_colour", true, false}, {"_transparent", false, true},
+                            {"_colour_transparent", true, true}};
+
+// Each sample with and without the preview, with the hex body and the
+// compact one (/C), and in each drawing.
+class Placing : public testing::TestWithParam<std::tuple<size_t, bool, bool, size_t>> {};
 
 TEST_P(Placing, LandsWhereTheProgramPutsIt) {
     for (const char* tool :
@@ -345,28 +383,42 @@ TEST_P(Placing, LandsWhereTheProgramPutsIt) {
     const Sample& sample = samples[std::get<0>(GetParam())];
     const bool preview = std::get<1>(GetParam());
     const bool compact = std::get<2>(GetParam());
+    const Drawing& drawing = drawings[std::get<3>(GetParam())];
 
     testkit::TempDir dir;
+    std::vector<uint8_t> gif;
     if (sample.corpus_path != nullptr) {
         REQUIRE_CORPUS();
-        std::filesystem::copy_file(testkit::corpus_dir() + "/" + sample.corpus_path, dir.file("PIC.GIF"));
+        const std::string bytes = testkit::read_file(testkit::corpus_dir() + "/" + sample.corpus_path);
+        gif.assign(bytes.begin(), bytes.end());
     } else {
-        testkit::write_gif(dir.file("PIC.GIF"), sample.make());
+        gif = testkit::encode_gif(sample.make());
     }
+    if (drawing.transparency)
+        gif = testkit::insert_before_first_image(gif, testkit::graphic_control_extension(0, sample.transparent));
+    testkit::write_file(dir.file("PIC.GIF"), gif);
     std::vector<std::string> args = {"PIC"};
     if (!preview) args.push_back("/P");
     if (compact) args.push_back("/C");
+    if (drawing.colour) args.push_back("/R");
+    if (drawing.transparency) args.push_back("/T");
     const auto tamsel = testkit::run_tamsel(args, dir.path());
     ASSERT_EQ(tamsel.exit_status, 0) << tamsel.output;
 
-    const auto decoded = testkit::run_shell("giftopnm PIC.GIF >expected.ppm", dir.path());
+    const auto decoded = testkit::run_shell("giftopnm -alphaout=alpha.pbm PIC.GIF >expected.ppm", dir.path());
     ASSERT_EQ(decoded.exit_status, 0) << decoded.errors;
-    RgbImage expected;
+    RgbImage expected, alpha;
     ASSERT_TRUE(testkit::read_pnm_file(dir.file("expected.ppm"), expected));
+    ASSERT_TRUE(testkit::read_pnm_file(dir.file("alpha.pbm"), alpha));
     const auto drawn_size = [preview](uint32_t n) { return preview ? n + n / 4 : n; };
     Placed placed{dir, expected.width, expected.height, drawn_size(expected.width),
-                  drawn_size(expected.height), {}};
-    for (const Rgb& c : expected.pixels) placed.grey.push_back(grey_of(c));
+                  drawn_size(expected.height), {}, {}, drawing.transparency};
+    for (size_t i = 0; i < expected.pixels.size(); ++i) {
+        const Rgb& c = expected.pixels[i];
+        const uint8_t grey = grey_of(c);
+        placed.picture.push_back(drawing.colour ? c : Rgb{grey, grey, grey});
+        placed.transparent.push_back(drawing.transparency && alpha.pixels[i] == Rgb{0, 0, 0});
+    }
 
     for (const Check& check : checks) {
         if (check.needs_preview && !preview) continue;
@@ -377,11 +429,12 @@ TEST_P(Placing, LandsWhereTheProgramPutsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Consumers, Placing,
                          testing::Combine(testing::Range<size_t>(0, std::size(samples)), testing::Bool(),
-                                          testing::Bool()),
-                         [](const testing::TestParamInfo<std::tuple<size_t, bool, bool>>& param_info) {
+                                          testing::Bool(), testing::Range<size_t>(0, std::size(drawings))),
+                         [](const testing::TestParamInfo<std::tuple<size_t, bool, bool, size_t>>& param_info) {
                              return std::string(samples[std::get<0>(param_info.param)].name) +
                                     (std::get<1>(param_info.param) ? "_preview" : "_plain") +
-                                    (std::get<2>(param_info.param) ? "_compact" : "");
+                                    (std::get<2>(param_info.param) ? "_compact" : "") +
+                                    drawings[std::get<3>(param_info.param)].name;
                          });
 
 // The guide's recipe for many files: xargs -P runs several tamsel
@@ -447,8 +500,12 @@ TEST_P(PastJpegLimit, Ps2pdfDrawsItOnlyWithTheLosslessOptions) {
     ASSERT_EQ(decoded.exit_status, 0) << decoded.errors;
     RgbImage expected;
     ASSERT_TRUE(testkit::read_pnm_file(dir.file("expected.ppm"), expected));
-    Placed placed{dir, expected.width, expected.height, expected.width, expected.height, {}};
-    for (const Rgb& colour : expected.pixels) placed.grey.push_back(grey_of(colour));
+    Placed placed{dir, expected.width, expected.height, expected.width, expected.height, {}, {}, false};
+    for (const Rgb& colour : expected.pixels) {
+        const uint8_t grey = grey_of(colour);
+        placed.picture.push_back({grey, grey, grey});
+        placed.transparent.push_back(false);
+    }
     RgbImage drawn;
     if (render(placed, "EXACT.pdf", "72", false, drawn)) expect_picture(placed, drawn);
 }

@@ -10,8 +10,10 @@
 // The cases go where byte order and word size could matter: the LZW bit
 // fetch across buffer and sub-block ends, the four-pixel hex stores and
 // their tails, the eight-pixel preview bytes and their tails, 16-bit fields
-// above 32767, the binary header and TIFF fields, offsets past 2 GiB, and
-// the compact body's LZW bit packing and ASCII85 groups, with their tails.
+// above 32767, the binary header and TIFF fields, offsets past 2 GiB, the
+// compact body's LZW bit packing and ASCII85 groups, with their tails, and
+// the colour (/R) and transparency (/T) pictures: the lookup strings, the
+// mask's index and the preview's white at it.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -173,6 +175,42 @@ void add_cases(Output& out) {
                              "widest-row", "picture", "several-images"})
         out.compact(name);
     out.run("carry-over-c", {"first", "/c", "second"});
+
+    // Colour and transparency: a transparent index per image, one beyond
+    // the table, a malformed extension passed over, no colour table, and
+    // the tails of the preview's bytes at the white of the transparent index.
+    Gif clear = testkit::make_gif(testkit::random_palette(16, 81), {});
+    for (uint16_t k = 0; k < 3; ++k) {
+        Frame frame = testkit::random_frame(static_cast<uint16_t>(13 + 6 * k), 9, 16, 82u + k);
+        frame.extensions_before = {testkit::graphic_control_extension(0, 2 + 5 * k)};
+        clear.frames.push_back(frame);
+    }
+    clear.screen_width = 25;
+    clear.screen_height = 9;
+    out.gif("transparent", clear);
+    Frame beyond = testkit::random_frame(17, 5, 8, 85);
+    beyond.lzw.min_code_size = 3;
+    beyond.extensions_before = {testkit::graphic_control_extension(0, 6)};
+    Gif beyond_gif = one_frame(4, beyond, 86);
+    beyond_gif.global_bits = 2;
+    out.gif("transparent-beyond", beyond_gif);
+    Frame wrong = testkit::random_frame(19, 6, 4, 87);
+    wrong.extensions_before = {testkit::graphic_control_extension(0, 1, 5)};
+    out.gif("wrong-extension", one_frame(4, wrong, 88));
+    for (const std::vector<std::string>& switches :
+         {std::vector<std::string>{"/R"}, {"/T"}, {"/R", "/T"}, {"/R", "/P"}, {"/T", "/P"}, {"/R", "/T", "/C"},
+          {"/R", "/T", "/C", "/P"}}) {
+        std::string label = "rt";
+        for (const std::string& word : switches) label += "-" + std::string(1, static_cast<char>(word[1] - 'A' + 'a'));
+        for (const char* name : {"transparent", "transparent-beyond", "wrong-extension", "picture"}) {
+            std::vector<std::string> args = switches;
+            args.push_back(name);
+            out.run(label + "-" + name, args);
+        }
+        std::vector<std::string> carry = switches;
+        carry.insert(carry.end(), {"first", "second"});
+        out.run(label + "-carry-over", carry);
+    }
 
     // The largest store a GIF can declare: 65535 x 65535, 4 GiB less a
     // little. The PostScript would pass what the binary header describes.

@@ -49,6 +49,17 @@ void write_cases(const std::string& dir) {
     no_table.global_bits = 4;
     gif("no-colour-table.gif", no_table);
 
+    // Transparent pixels: each image with its own index, the last one's
+    // in the file; and a file with no colour table whose image has one.
+    Frame clear_first = testkit::random_frame(30, 20, 16, 20);
+    clear_first.extensions_before = {testkit::graphic_control_extension(0, 3)};
+    Frame clear_last = testkit::random_frame(36, 24, 16, 21);
+    clear_last.extensions_before = {testkit::graphic_control_extension(0, 9)};
+    gif("transparent.gif", testkit::make_gif(testkit::random_palette(16, 22), {clear_first, clear_last}));
+    Gif clear_grey = no_table;
+    clear_grey.frames[0].extensions_before = {testkit::graphic_control_extension(0, 5)};
+    gif("transparent-no-table.gif", clear_grey);
+
     gif("my.photo.gif", one_frame(64, testkit::random_frame(48, 32, 64, 9), 10));
     // Not ASCII, with spaces: the name reaches the program as UTF-8.
     gif("grüße aus köln.gif", one_frame(16, testkit::random_frame(20, 12, 16, 11), 12));

@@ -1,16 +1,21 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Makes the README's two pictures of the bundled sample:
-# - docs/sample-render.png: its EPS as Ghostscript draws it (left) beside
-#   the 1-bit TIFF preview stored in the same file (right), both at 2 screen
-#   pixels per GIF pixel;
-# - docs/sample-on-page.png: the EPS placed on a small LaTeX page with
-#   \includegraphics, as latex, dvips and Ghostscript put it on paper.
+# Makes the README's three pictures:
+# - docs/sample-render.png: the bundled sample's EPS as Ghostscript draws it
+#   (left) beside the 1-bit TIFF preview stored in the same file (right),
+#   both at 2 screen pixels per GIF pixel;
+# - docs/sample-on-page.png: that EPS placed on a small LaTeX page with
+#   \includegraphics, as latex, dvips and Ghostscript put it on paper;
+# - docs/transparent-on-page.png: a GIF logo whose background is its
+#   transparent colour, made here with netpbm, converted with /R and with
+#   /R /T and placed twice on a tinted LaTeX page.
 #
 # Run from the repository root after `make` (it uses build/tamsel).
 # Needs Ghostscript (gs), netpbm (tifftopnm, pamscale, pamcat, pamfile,
-# pgmmake, pnmtopng), latex and dvips (texlive-latex-base). Safe to run
-# again: it works in a temporary directory and only replaces the two PNGs.
+# pgmmake, pnmtopng, pbmtext, pnmcrop, pnminvert, ppmrainbow, ppmmake,
+# pamcomp, pnmpad, pnmquant, ppmtogif), latex and dvips
+# (texlive-latex-base). Safe to run again: it works in a temporary
+# directory and only replaces the PNGs.
 set -eu
 
 tamsel=build/tamsel
@@ -22,7 +27,8 @@ if [ ! -x "$tamsel" ] || [ ! -f "$sample" ]; then
     echo "make-picture.sh: run it from the repository root after 'make' ($tamsel and $sample are needed)" >&2
     exit 1
 fi
-for tool in gs tifftopnm pamscale pamcat pamfile pgmmake pnmtopng od latex dvips; do
+for tool in gs tifftopnm pamscale pamcat pamfile pgmmake pnmtopng od latex dvips \
+    pbmtext pnmcrop pnminvert ppmrainbow ppmmake pamcomp pnmpad pnmquant ppmtogif; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "make-picture.sh: $tool is needed (Debian packages: ghostscript, netpbm, texlive-latex-base)" >&2
         exit 1
@@ -88,3 +94,54 @@ gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r96 -dTextAlphaBits=4 \
 pnmtopng "$work/page.pgm" >"$page_out.tmp"
 mv "$page_out.tmp" "$page_out"
 echo "wrote $page_out"
+
+# The logo: the word in rainbow colours on white, white made the GIF's
+# transparent colour.
+logo_out=docs/transparent-on-page.png
+pbmtext -builtin fixed "tamsel" | pnmcrop -white | pamscale -nomix 5 | pnminvert >"$work/letters.pgm"
+set -- $(pamfile -size "$work/letters.pgm")
+ppmrainbow -width="$1" -height="$2" red orange yellow green blue violet >"$work/rainbow.ppm"
+ppmmake white "$1" "$2" >"$work/white.ppm"
+pamcomp -alpha="$work/letters.pgm" "$work/rainbow.ppm" "$work/white.ppm" |
+    pnmpad -white -left=12 -right=12 -top=12 -bottom=12 | pnmquant 64 2>/dev/null |
+    ppmtogif -transparent=white >"$work/logo.gif" 2>/dev/null
+cp "$work/logo.gif" "$work/opaque.gif"
+(cd "$work" && "$tamsel_path" /R opaque >/dev/null && "$tamsel_path" /R /T logo >/dev/null)
+
+# A tinted page: the /R file paints its white background, the /R /T file
+# lets the page show through.
+cat >"$work/logo.tex" <<'TEX'
+\documentclass[11pt]{article}
+\usepackage{graphicx,color}
+\definecolor{tint}{rgb}{1,0.93,0.75}
+\setlength{\paperwidth}{380bp}\setlength{\paperheight}{330bp}
+\special{papersize=380bp,330bp}
+\setlength{\textwidth}{320bp}\setlength{\textheight}{310bp}
+\setlength{\oddsidemargin}{\dimexpr30bp-1in\relax}
+\setlength{\topmargin}{\dimexpr20bp-1in\relax}
+\setlength{\headheight}{0pt}\setlength{\headsep}{0pt}
+\pagestyle{empty}
+\begin{document}
+\pagecolor{tint}
+\section*{A transparent GIF in colour}
+\texttt{tamsel /R opaque} keeps the logo's colours and paints its white
+background:
+
+\smallskip
+\includegraphics{OPAQUE.EPS}
+
+\texttt{tamsel /R /T logo} leaves the GIF's transparent pixels unpainted,
+so that the page shows through them:
+
+\smallskip
+\includegraphics{LOGO.EPS}
+\end{document}
+TEX
+
+(cd "$work" && latex -interaction=nonstopmode -halt-on-error logo.tex >/dev/null &&
+    dvips -q -o logo.ps logo.dvi)
+gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r96 -dTextAlphaBits=4 \
+    -sOutputFile="$work/logo.ppm" "$work/logo.ps"
+pnmtopng "$work/logo.ppm" >"$logo_out.tmp"
+mv "$logo_out.tmp" "$logo_out"
+echo "wrote $logo_out"

@@ -10,16 +10,17 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "testkit/corpus_manifest.h"
+#include "testkit/eps_layout.h"
 #include "testkit/ghostscript.h"
 #include "testkit/gif_encoder.h"
 #include "testkit/pnm.h"
 #include "testkit/test_env.h"
 #include "testkit/tiff_preview.h"
-#include "testkit/eps_layout.h"
-#include "testkit/corpus_manifest.h"
 #include "testkit/work_files.h"
 
 namespace {
@@ -501,6 +502,46 @@ TEST(ColourAndTransparency, PrologNamesTheLevelAndColourSpace) {
             EXPECT_EQ(prolog.find("%%LanguageLevel", level + 1), std::string::npos) << "a second level line";
         }
         for (const std::string& text : c.present) EXPECT_NE(prolog.find(text), std::string::npos) << text;
+    }
+}
+
+// The bench images: drawn as giftopnm decodes them, and the /C /R /P file
+// at most 1.35 times the GIF, but for the one listed here.
+const std::map<std::string, std::string> larger_than_135 = {
+    {"graphic-desert.gif",
+     "1.36: a 64-colour graphic of 19.8 KB whose GIF codes start at 7 bits, where LZWDecode's start at 9 "
+     "for 8-bit samples (3% more), and whose prolog, 1.1 KB with the lookup table, is 5% of it"},
+};
+
+TEST(Colour, BenchImagesDrawAsGiftopnmDecodesThemAndStaySmall) {
+    const std::string folder = testkit::shared_dir() + "/bench-images";
+    std::vector<std::string> names;
+    if (std::filesystem::is_directory(folder))
+        for (const auto& file : std::filesystem::directory_iterator(folder))
+            if (file.path().extension() == ".gif") names.push_back(file.path().filename().string());
+    if (names.empty()) {
+        if (testkit::running_in_ci()) FAIL() << "no bench images at " << folder;
+        GTEST_SKIP() << "skipped: no bench images at " << folder;
+    }
+    REQUIRE_TOOL("gs");
+    REQUIRE_TOOL("giftopnm");
+    REQUIRE_TOOL("pngtopnm");
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        testkit::TempDir dir;
+        std::filesystem::copy_file(folder + "/" + name, dir.file("PIC.GIF"));
+        const Decoded expected = giftopnm_last_image(dir, "PIC.GIF");
+        ASSERT_TRUE(expected.ok) << expected.why;
+        convert(dir, {"/C", "/R", "/P"});
+        EXPECT_EQ(picture_difference(draw_plain(dir), expected.picture), "");
+        const double ratio = double(std::filesystem::file_size(dir.file("PIC.EPS"))) /
+                             double(std::filesystem::file_size(dir.file("PIC.GIF")));
+        const auto listed = larger_than_135.find(name);
+        if (listed == larger_than_135.end())
+            EXPECT_LE(ratio, 1.35);
+        else
+            EXPECT_LE(ratio, 1.37) << listed->second;
     }
 }
 

@@ -130,14 +130,18 @@ TEST_P(BodyRow, WritesTheTablesSamplesWithinItsWorstCase) {
 INSTANTIATE_TEST_SUITE_P(Bodies, BodyRow, testing::ValuesIn(bodies),
                          [](const testing::TestParamInfo<BodyCase>& param) { return std::string(param.param.what); });
 
-// The prolog's parts of each row: a body that needs a level says so, and
-// its data source ends with the image operator that draws the samples.
+// The prolog's parts of each row: a body that needs a level says so; its
+// setup opens the dopic procedure, and its data source is the one operand
+// that image, in whatever form the picture takes, reads the samples from.
 TEST(BodyTable, EachRowNamesItsLevelAndItsDataSource) {
     EXPECT_EQ(eps_body_row(EPS_BODY_HEX).language_level, nullptr);
     EXPECT_STREQ(eps_body_row(EPS_BODY_COMPACT).language_level, "2");
     for (uint32_t i = 0; i < EPS_BODY_COUNT; ++i) {
-        const std::string source = eps_body_row(static_cast<EpsBody>(i)).data_source;
-        EXPECT_NE(source.find("image\r\n"), std::string::npos) << i;
+        const EpsBodyRow& row = eps_body_row(static_cast<EpsBody>(i));
+        const std::string setup = row.setup, source = row.source, finish = row.finish;
+        EXPECT_NE(setup.find("/dopic {\r\ngsave\r\n"), std::string::npos) << i;
+        EXPECT_FALSE(source.empty()) << i;
+        for (const std::string& part : {setup, source, finish}) EXPECT_EQ(part.find("image"), std::string::npos) << i;
     }
 }
 

@@ -201,7 +201,11 @@ void add_cases(Output& out) {
          {std::vector<std::string>{"/R"}, {"/T"}, {"/R", "/T"}, {"/R", "/P"}, {"/T", "/P"}, {"/R", "/T", "/C"},
           {"/R", "/T", "/C", "/P"}}) {
         std::string label = "rt";
-        for (const std::string& word : switches) label += "-" + std::string(1, static_cast<char>(word[1] - 'A' + 'a'));
+        // Piece by piece: GCC 12 warns falsely (-Wrestrict) on "-" + a string.
+        for (const std::string& word : switches) {
+            label += '-';
+            label += static_cast<char>(word[1] - 'A' + 'a');
+        }
         for (const char* name : {"transparent", "transparent-beyond", "wrong-extension", "picture"}) {
             std::vector<std::string> args = switches;
             args.push_back(name);

@@ -6,6 +6,7 @@
 #
 #   cmake -DTEMPLATE=index.html -DVERSION=1.1 -DLICENCE=LICENSE -DMODULE=tamsel.js -DZIP=zip.js
 #         -DWORKER=worker.js -DOUTPUT=page.html -P make_page.cmake
+cmake_minimum_required(VERSION 3.25)
 file(READ ${TEMPLATE} page)
 
 # Puts TEXT in place of the template's MARKER, which must be there.
@@ -21,11 +22,10 @@ endfunction()
 inline("{{version}}" "${VERSION}")
 file(READ ${LICENCE} licence)
 string(STRIP "${licence}" licence)
-foreach(pair "&;&amp;" "<;&lt;" ">;&gt;")
-  list(GET pair 0 from)
-  list(GET pair 1 to)
-  string(REPLACE "${from}" "${to}" licence "${licence}")
-endforeach()
+# As text in HTML.
+string(REPLACE "&" "&amp;" licence "${licence}")
+string(REPLACE "<" "&lt;" licence "${licence}")
+string(REPLACE ">" "&gt;" licence "${licence}")
 inline("{{licence}}" "${licence}")
 
 file(READ ${MODULE} module)

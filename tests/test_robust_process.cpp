@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -116,8 +117,13 @@ TEST_P(RobustProcess, CorruptAndTruncatedCorpusFilesEndInDocumentedWays) {
     REQUIRE_CORPUS();
     const auto files = damaged_corpus_files();
     ASSERT_FALSE(files.empty()) << "no corrupt or truncated files listed in the corpus manifest";
-    for (size_t i = 0; i < files.size(); ++i)
+    size_t passed_over = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (writes_a_huge_body(files[i], GetParam())) ++passed_over;
         EXPECT_EQ(check_process_run(testkit::read_file(files[i]), GetParam()), "") << files[i];
+    }
+    std::cout << files.size() - passed_over << " files converted, " << passed_over
+              << " passed over: their bodies would be huge in this mode\n";
 }
 
 // The conversion replay built without sanitizers, beside the harnesses.

@@ -85,6 +85,25 @@ struct GifImage {
 
 extern GifImage gif_image;
 
+// How the last gif_decode() went, beyond its result: why it failed or why
+// on_error was called, where in the file, and what it read. Written by the
+// decoder, cleared at the start of every gif_decode(); on_error may read it.
+struct GifOutcome {
+    const char* reason;  // the GIF rule the file broke, or what could not be
+                         // done, in a few lower-case words; null when none
+    int system_error;    // the errno of the failed open or read behind the
+                         // reason, or 0 when the file's bytes are to blame
+    uint64_t offset;     // bytes of the file before the fault: the byte that
+                         // breaks the rule (for a bad code, the byte that holds
+                         // its last bit), or where the data ends when the file
+                         // or the image data ends too soon. With no fault, the
+                         // bytes read when decoding stopped.
+    uint32_t images;     // images read through their end code
+    bool trailer;        // the stream ended at its trailer, not at the file's end
+};
+
+extern GifOutcome gif_outcome;
+
 // Each setter replaces the handler of its slot for every later call. A null
 // handler restores the default, which does nothing.
 void gif_set_line_handler(GifLineHandler handler);
@@ -96,4 +115,12 @@ void gif_set_start_handler(GifStartHandler handler);
 // Decodes every image of the file at path, calling the handlers.
 // If on_error returns, decoding stops at once: no further on_line, no
 // on_image_end for that image, and the result is GIF_BAD_FORMAT.
+// A result other than GIF_OK, and every call of on_error, comes with a
+// reason in gif_outcome. GIF_OK after no image at all is the caller's to
+// judge: gif_outcome.images and gif_outcome.trailer tell what was read.
 GifResult gif_decode(const char* path);
+
+// Decodes a file already open for reading, such as standard input, as
+// gif_decode() does; the descriptor is read from where it stands and is
+// left open. Offsets count from there.
+GifResult gif_decode_descriptor(int descriptor);

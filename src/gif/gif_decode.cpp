@@ -2,6 +2,7 @@
 // GIF stream reader: the logical screen, colour tables and the block loop.
 // Image data is handed to the LZW stage.
 
+#include <cerrno>
 #include <cstring>
 
 #include "gif_input.h"
@@ -34,6 +35,9 @@ struct GifStream {
 };
 
 GifStream gif_stream;
+
+// Faults at the byte just read.
+void gif_fault_here(const char* reason) { gif_note_fault(reason, gif_input_position() - 1); }
 
 uint16_t gif_read_word() {
     const auto low = static_cast<uint8_t>(gif_read_byte());
@@ -83,6 +87,7 @@ bool gif_read_image() {
     gif_input.block_left = 0;
     const int min_code_size = gif_read_byte();
     if (!lzw_decode_image(min_code_size)) return false;
+    ++gif_outcome.images;
     gif_handlers.on_image_end();
     return true;
 }
@@ -106,16 +111,31 @@ void gif_read_graphic_control() {
 }
 
 GifResult gif_read_stream() {
-    if ((gif_read_byte() & 0xFF) != GIF_SIGNATURE_FIRST) return GIF_NOT_GIF;
+    const int first = gif_read_byte();
+    if (first < 0) {
+        gif_note_fault(gif_input.read_error != 0 ? "cannot be read" : "not a GIF file (it is empty)", 0);
+        return GIF_NOT_GIF;
+    }
+    if (first != GIF_SIGNATURE_FIRST) {
+        gif_note_fault("not a GIF file (its first byte is not 'G')", 0);
+        return GIF_NOT_GIF;
+    }
     for (int i = 0; i < GIF_SIGNATURE_REST; ++i) gif_read_byte();
 
     gif_image.screen_width = gif_read_word();
     gif_image.screen_height = gif_read_word();
     const auto flags = static_cast<uint8_t>(gif_read_byte());
     gif_image.background = static_cast<uint8_t>(gif_read_byte());
-    const auto aspect = static_cast<uint8_t>(gif_read_byte());
+    const int aspect = gif_read_byte();
     const int global_bits = (flags & GIF_FLAG_TABLE_BITS) + 1;  // bits per pixel of the logical screen
-    if (aspect != 0) return GIF_BAD_FORMAT;
+    if (aspect < 0) {  // read as 0xFF, which is refused
+        gif_note_fault("the file ends inside its logical screen descriptor", gif_input_position());
+        return GIF_BAD_FORMAT;
+    }
+    if (aspect != 0) {
+        gif_fault_here("a pixel aspect ratio other than 0 (only square pixels are drawn)");
+        return GIF_BAD_FORMAT;
+    }
 
     if (flags & GIF_FLAG_COLOUR_TABLE) {
         gif_read_colour_table(global_bits);
@@ -128,7 +148,9 @@ GifResult gif_read_stream() {
     for (;;) {
         switch (gif_read_byte()) {
             case -1:
+                return GIF_OK;
             case GIF_TRAILER:
+                gif_outcome.trailer = true;
                 return GIF_OK;
             case GIF_IMAGE_INTRODUCER:
                 if (!gif_read_image()) return GIF_BAD_FORMAT;
@@ -142,20 +164,40 @@ GifResult gif_read_stream() {
                 gif_skip_data_blocks();  // its sub-blocks, through the terminator
                 break;
             default:
+                gif_fault_here("a byte that begins no GIF block");
                 return GIF_BAD_FORMAT;
         }
     }
 }
 
+void gif_clear_state() {
+    std::memset(&gif_image, 0, sizeof gif_image);
+    std::memset(&gif_stream, 0, sizeof gif_stream);
+    std::memset(&gif_outcome, 0, sizeof gif_outcome);
+    lzw_clear_state();
+}
+
+GifResult gif_decode_input() {
+    const GifResult result = gif_read_stream();
+    if (gif_outcome.reason == nullptr) gif_outcome.offset = gif_input_position();
+    gif_close_input();
+    return result;
+}
+
 }  // namespace
 
 GifResult gif_decode(const char* path) {
-    std::memset(&gif_image, 0, sizeof gif_image);
-    std::memset(&gif_stream, 0, sizeof gif_stream);
-    lzw_clear_state();
+    gif_clear_state();
+    if (!gif_open_input(path)) {
+        gif_outcome.reason = "cannot be opened";
+        gif_outcome.system_error = errno;
+        return GIF_OPEN_FAILED;
+    }
+    return gif_decode_input();
+}
 
-    if (!gif_open_input(path)) return GIF_OPEN_FAILED;
-    const GifResult result = gif_read_stream();
-    gif_close_input();
-    return result;
+GifResult gif_decode_descriptor(int descriptor) {
+    gif_clear_state();
+    gif_adopt_input(descriptor);
+    return gif_decode_input();
 }

@@ -32,16 +32,28 @@ bool gif_open_input(const char* path) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return false;
     gif_input.handle = fd;
+    gif_input.owns_handle = true;
     return true;
 }
 
-void gif_close_input() { ::close(gif_input.handle); }
+void gif_adopt_input(int descriptor) {
+    std::memset(&gif_input, 0, sizeof gif_input);
+    gif_input.cursor = gif_input.buffer;
+    gif_input.handle = descriptor;
+}
+
+void gif_close_input() {
+    if (gif_input.owns_handle) ::close(gif_input.handle);
+}
 
 int gif_read_byte_refill() {
+    gif_input.buffer_offset = gif_input_position();
+    gif_input.cursor = gif_input.buffer;
     ssize_t got;
     do {
         got = ::read(gif_input.handle, gif_input.buffer, GIF_INPUT_BUFFER_SIZE);
     } while (got < 0 && errno == EINTR);
+    if (got < 0) gif_input.read_error = errno;
     if (got <= 0) return -1;  // buffered stays 0: every later call tries again
     gif_input.cursor = gif_input.buffer + 1;
     gif_input.buffered = static_cast<uint32_t>(got) - 1;

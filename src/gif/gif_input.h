@@ -16,17 +16,29 @@ struct GifInput {
     uint8_t buffer[GIF_INPUT_BUFFER_SIZE];
     int handle;             // the open file
     int block_left;         // bytes left in the current image-data sub-block
+    int block_size;         // bytes of the current image-data sub-block
+    uint64_t buffer_offset; // offset in the file of buffer[0]
+    int read_error;         // errno of the last read that failed, or 0
+    bool owns_handle;       // opened here, so closed here
 };
 
 extern GifInput gif_input;
 
 // Clears the reader and opens the file at path. False if it cannot be
-// opened for reading.
+// opened for reading; errno then says why.
 bool gif_open_input(const char* path);
+// Clears the reader and reads from an open descriptor, which stays open.
+void gif_adopt_input(int descriptor);
 void gif_close_input();
 
+// Offset in the file of the next byte the reader hands out.
+inline uint64_t gif_input_position() {
+    return gif_input.buffer_offset + static_cast<uint64_t>(gif_input.cursor - gif_input.buffer);
+}
+
 // Refills the buffer and returns its first byte, or -1 at the end of the
-// file or on a read error. Kept out of line: it runs once per 4096 bytes.
+// file or on a read error, which read_error notes. Kept out of line: it
+// runs once per 4096 bytes.
 int gif_read_byte_refill();
 
 // The next byte of the file, 0 to 255, or -1 when no byte can be had.

@@ -10,6 +10,7 @@ void lzw_clear_state();
 
 // Decodes one image's data, delivering lines through on_line. Returns true
 // once the end code has been read and the rest of the data skipped. Returns
-// false as soon as the data cannot be read, after telling on_error. Every
-// code character is one pixel whatever the size of the colour table.
+// false as soon as the data cannot be read, after noting the fault and
+// telling on_error. Every code character is one pixel whatever the size of
+// the colour table.
 bool lzw_decode_image(int min_code_size);

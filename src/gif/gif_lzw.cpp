@@ -107,14 +107,21 @@ inline void lzw_take_word(LzwBits& bits) {
 bool lzw_fetch_byte(LzwBits& bits) {
     if (gif_input.block_left == 0) {
         gif_input.block_left = gif_read_byte();
-        if (gif_input.block_left <= 0) {
-            gif_input.block_left = 0;
+        if (gif_input.block_left == 0) {
+            gif_note_fault("the image data ends at a terminator before its end code", gif_input_position() - 1);
             return false;
         }
+        if (gif_input.block_left < 0) {
+            gif_input.block_left = 0;
+            gif_note_fault("the file ends inside the image data", gif_input_position());
+            return false;
+        }
+        gif_input.block_size = gif_input.block_left;
     }
     const int byte = gif_read_byte();
     if (byte < 0) {
         gif_input.block_left = 0;
+        gif_note_fault("the file ends inside the image data", gif_input_position());
         return false;
     }
     --gif_input.block_left;
@@ -169,6 +176,16 @@ void lzw_publish_partial_line(LzwOutput output) {
 void lzw_fail_at(LzwOutput output) {
     lzw_publish_partial_line(output);
     gif_handlers.on_error(LZW_DATA_ERROR);
+}
+
+// Where a code that was just taken ends in the file: in the data byte
+// before the bits still unread. Those lie in the current sub-block unless
+// it has just begun; then the byte is counted back over its length byte,
+// as if the sub-block before were long enough, as all but tiny ones are.
+uint64_t lzw_code_offset(const LzwBits& bits) {
+    const uint64_t back = bits.count / 8 + 1;
+    const auto taken = static_cast<uint64_t>(gif_input.block_size - gif_input.block_left);
+    return gif_input_position() - back - (back > taken ? 1 : 0);
 }
 
 void scan_line_complete() {
@@ -269,6 +286,10 @@ bool lzw_decode_image(int min_code_size) {
     gif_image.column = 0;
     gif_image.row = 0;
     if (min_code_size < LZW_MIN_ROOT_BITS || min_code_size > LZW_MAX_ROOT_BITS) {
+        if (min_code_size < 0)
+            gif_note_fault("the file ends before the image data", gif_input_position());
+        else
+            gif_note_fault("an LZW minimum code size outside 2..8", gif_input_position() - 1);
         gif_handlers.on_error(LZW_DATA_ERROR);
         return false;
     }
@@ -332,6 +353,9 @@ bool lzw_decode_image(int min_code_size) {
         // code but a root straight after a clear (next_code is end_code then).
         if (code > next_code) {
             lzw_bits_to_input(bits);
+            gif_note_fault(next_code == end_code ? "an LZW code other than a root where the code table starts"
+                                                 : "an LZW code that is not yet in the code table",
+                           lzw_code_offset(bits));
             lzw_fail_at(output);
             return false;
         }

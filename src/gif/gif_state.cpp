@@ -1,10 +1,19 @@
 // SPDX-License-Identifier: MIT
-// The published image record and the handlers with their defaults, which do
-// nothing.
+// The published image record, the outcome record and the handlers with
+// their defaults, which do nothing.
 
 #include "gif_state.h"
 
+#include "gif_input.h"
+
 GifImage gif_image;
+GifOutcome gif_outcome;
+
+void gif_note_fault(const char* reason, uint64_t offset) {
+    gif_outcome.reason = reason;
+    gif_outcome.offset = offset;
+    gif_outcome.system_error = gif_input.read_error;
+}
 
 namespace {
 

@@ -59,7 +59,8 @@ ProgramText program_text_from(const std::string& no_arguments, const std::string
     return text;
 }
 
-RunOutcome classify_run(const std::string& output, int exit_status, int signal, const ProgramText& program) {
+RunOutcome classify_run(const std::string& output, const std::string& errors, int exit_status, int signal,
+                        const ProgramText& program) {
     RunOutcome out;
     auto fail = [&](const std::string& what) {
         out.problem = what;
@@ -99,6 +100,14 @@ RunOutcome classify_run(const std::string& output, int exit_status, int signal, 
     }
     if (exit_status != expected_status)
         return fail("exit status " + std::to_string(exit_status) + ", expected " + std::to_string(expected_status));
+    if (out.ending == RunEnding::converted) {
+        if (!errors.empty()) return fail("standard error after a conversion: " + errors.substr(0, 200));
+    } else {
+        std::string_view reason = errors;
+        if (!take_prefix(reason, "tamsel: ") || reason.size() < 2 || reason.find('\n') != reason.size() - 1)
+            return fail("not one reason line on standard error: " + errors.substr(0, 200));
+        out.reason = std::string(reason.substr(0, reason.size() - 1));
+    }
     // Writing and creating errors name the file of the image that failed.
     if ((out.ending == RunEnding::write_failed && (out.progress.empty() || out.progress.back().name != out.failed_name)))
         return fail("Error writing names a file that was not being written");

@@ -30,6 +30,7 @@ struct RunOutcome {
     int error_code = 0;                  // for RunEnding::error_code
     std::string failed_name;             // for write_failed / create_failed
     std::vector<ProgressLine> progress;  // the "Writing ..." lines in order
+    std::string reason;                  // standard error's "tamsel: NAME: reason" line, without "tamsel: "
     std::string problem;                 // empty: a documented ending
 };
 
@@ -47,7 +48,11 @@ void let_allocations_fail_under_asan();
 // and of a run whose one file is missing ("Error code 1" between them).
 ProgramText program_text_from(const std::string& no_arguments, const std::string& missing_file);
 
-// Reads a finished run. signal is the signal that killed it, or 0.
-RunOutcome classify_run(const std::string& output, int exit_status, int signal, const ProgramText& program);
+// Reads a finished run from its standard output and error. signal is the
+// signal that killed it, or 0. A run that converted leaves standard error
+// empty; every other ending leaves one reason line there and nothing else
+// (a sanitizer's report, say).
+RunOutcome classify_run(const std::string& output, const std::string& errors, int exit_status, int signal,
+                        const ProgramText& program);
 
 }  // namespace testkit

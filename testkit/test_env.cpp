@@ -68,15 +68,16 @@ void drain(int fd, std::string& into) {
 }  // namespace
 
 RunResult run_process(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& cwd, int timeout_seconds) {
+                      const std::string& cwd, int timeout_seconds, const std::string& input_path) {
     int out_pipe[2], err_pipe[2];
     if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(out_pipe[1], 1);
         ::dup2(err_pipe[1], 2);
-        const int null_in = ::open("/dev/null", O_RDONLY);
-        ::dup2(null_in, 0);
+        const int in = ::open(input_path.empty() ? "/dev/null" : input_path.c_str(), O_RDONLY);
+        if (in < 0) ::_exit(127);
+        ::dup2(in, 0);
         ::close(out_pipe[0]);
         ::close(err_pipe[0]);
         if (::chdir(cwd.c_str()) != 0) ::_exit(127);
@@ -123,6 +124,11 @@ RunResult run_process(const std::string& program, const std::vector<std::string>
 
 RunResult run_tamsel(const std::vector<std::string>& args, const std::string& cwd, int timeout_seconds) {
     return run_process(binary_path(), args, cwd, timeout_seconds);
+}
+
+RunResult run_tamsel_reading(const std::string& input_path, const std::vector<std::string>& args,
+                             const std::string& cwd) {
+    return run_process(binary_path(), args, cwd, 120, input_path);
 }
 
 RunResult run_shell(const std::string& command, const std::string& cwd, int timeout_seconds) {

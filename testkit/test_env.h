@@ -27,14 +27,18 @@ struct RunResult {
     std::string errors;    // everything written to standard error
 };
 
-// Runs program with args in directory cwd, no standard input, and waits.
+// Runs program with args in directory cwd, and waits. Standard input is
+// the file input_path, or empty when none is named.
 // A run longer than timeout_seconds is killed (signal SIGKILL is reported).
 RunResult run_process(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& cwd, int timeout_seconds = 120);
+                      const std::string& cwd, int timeout_seconds = 120, const std::string& input_path = "");
 
 // Runs the tamsel binary.
 RunResult run_tamsel(const std::vector<std::string>& args, const std::string& cwd,
                      int timeout_seconds = 120);
+// Runs the tamsel binary with the file input_path as its standard input.
+RunResult run_tamsel_reading(const std::string& input_path, const std::vector<std::string>& args,
+                             const std::string& cwd);
 
 // Runs a shell command line (sh -c) in cwd and returns its result.
 RunResult run_shell(const std::string& command, const std::string& cwd = ".",

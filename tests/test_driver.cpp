@@ -78,20 +78,27 @@ struct NoWorkCase {
     std::optional<std::string> file_content;  // written as in.GIF when present
     std::string expected_output;
     int expected_status;
+    std::string expected_errors;  // the usage line, or the reason of the failure
 };
 
 TEST(DriverOutput, RunsWithoutConversionPrintExactlyWhatTheyShould) {
     // Aspect byte 1: the reader refuses it before any image.
     const std::string bad_format("GIF89a\x01\x00\x01\x00\x00\x00\x01\x3B", 14);
+    const std::string usage = "Usage: tamsel [/P] [/C] NAME...  (tamsel --help for more)\n";
     const std::vector<NoWorkCase> cases = {
-        {"no arguments", {}, std::nullopt, BANNER + CLOSING_TEXT, 0},
-        {"/P alone", {"/P"}, std::nullopt, BANNER + CLOSING_TEXT, 0},
-        {"unknown switches alone", {"/X", "/PX", "/"}, std::nullopt, BANNER + CLOSING_TEXT, 0},
-        {"/C and /P alone", {"/C", "/P"}, std::nullopt, BANNER + CLOSING_TEXT, 0},
-        {"missing file", {"missing"}, std::nullopt, BANNER + "Error code 1" + CLOSING_TEXT, 1},
-        {"not a GIF", {"in"}, "PNG is not GIF", BANNER + "Error code 2" + CLOSING_TEXT, 2},
-        {"empty file", {"in"}, "", BANNER + "Error code 2" + CLOSING_TEXT, 2},
-        {"bad format", {"in"}, bad_format, BANNER + "Error code 3" + CLOSING_TEXT, 3},
+        {"no arguments", {}, std::nullopt, BANNER + CLOSING_TEXT, 0, usage},
+        {"/P alone", {"/P"}, std::nullopt, BANNER + CLOSING_TEXT, 0, usage},
+        {"unknown switches alone", {"/X", "/PX", "/"}, std::nullopt, BANNER + CLOSING_TEXT, 0, usage},
+        {"/C and /P alone", {"/C", "/P"}, std::nullopt, BANNER + CLOSING_TEXT, 0, usage},
+        {"missing file", {"missing"}, std::nullopt, BANNER + "Error code 1" + CLOSING_TEXT, 1,
+         "tamsel: missing.GIF: No such file or directory\n"},
+        {"not a GIF", {"in"}, "PNG is not GIF", BANNER + "Error code 2" + CLOSING_TEXT, 2,
+         "tamsel: in.GIF: not a GIF file (its first byte is not 'G')\n"},
+        {"empty file", {"in"}, "", BANNER + "Error code 2" + CLOSING_TEXT, 2,
+         "tamsel: in.GIF: not a GIF file (it is empty)\n"},
+        {"bad format", {"in"}, bad_format, BANNER + "Error code 3" + CLOSING_TEXT, 3,
+         "tamsel: in.GIF: malformed GIF at byte offset 12: a pixel aspect ratio other than 0 (only square pixels "
+         "are drawn)\n"},
     };
     for (const NoWorkCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -100,7 +107,7 @@ TEST(DriverOutput, RunsWithoutConversionPrintExactlyWhatTheyShould) {
         const auto run = testkit::run_tamsel(c.args, dir.path());
         EXPECT_EQ(run.output, c.expected_output);
         EXPECT_EQ(run.exit_status, c.expected_status);
-        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(run.errors, c.expected_errors);
         EXPECT_FALSE(testkit::file_exists(dir.file("IN.EPS")));
     }
 }

@@ -38,9 +38,9 @@ testkit::RunOutcome run(const std::vector<std::string>& args, const std::string&
                        testkit::RunResult* raw = nullptr) {
     const testkit::ProgramText& program = testkit::tamsel_program_text();
     const auto result = testkit::run_tamsel(args, cwd);
-    EXPECT_EQ(result.errors, "") << "nothing may reach standard error (sanitizer reports go there)";
     if (raw != nullptr) *raw = result;
-    return testkit::classify_run(result.output, result.exit_status, result.signal, program);
+    // Sanitizer reports on standard error are problems too.
+    return testkit::classify_run(result.output, result.errors, result.exit_status, result.signal, program);
 }
 
 // Black, dark grey, light grey, white.
@@ -103,6 +103,20 @@ TEST(Limits, LargestDeclaredImageWithFewBytesEndsQuickly) {
         EXPECT_EQ(outcome.progress[0].height, c.height);
         EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), outcome.ending), c.allowed.end())
             << "ending " << static_cast<int>(outcome.ending);
+        // The reason says why, and for the preview's limit, what to do.
+        switch (outcome.ending) {
+            case RunEnding::write_failed:
+                EXPECT_EQ(outcome.reason,
+                          "HUGE.EPS: with the preview the file would pass the 4 GiB that its DOS EPS header can "
+                          "describe; /P writes it without the preview");
+                break;
+            case RunEnding::no_memory:
+                EXPECT_EQ(outcome.reason, "huge.gif: not enough memory for its 65535 x " + std::to_string(c.height) +
+                                              " pixels");
+                break;
+            default:
+                EXPECT_EQ(outcome.reason.rfind("huge.gif: broken image data at byte offset ", 0), 0u) << outcome.reason;
+        }
         expect_only_prolog_left(dir.file("HUGE.EPS"),
                                 {.preview = c.preview, .body = c.compact ? EPS_BODY_COMPACT : EPS_BODY_HEX});
     }
@@ -311,16 +325,21 @@ TEST(Limits, OutputThatCannotBeCreatedOrWrittenIsFatal) {
         uint16_t width, height;
         bool preview;
         RunEnding ending;
+        const char* reason;  // the system's, on standard error
     };
     const Case cases[] = {
-        {"link into a missing directory", "no/such/dir/SUN.EPS", 3, 2, true, RunEnding::create_failed},
-        {"link into a missing directory, /P", "no/such/dir/SUN.EPS", 3, 2, false, RunEnding::create_failed},
-        {"output name is a directory", nullptr, 3, 2, true, RunEnding::create_failed},
-        {"link to /dev/full", "/dev/full", 3, 2, true, RunEnding::write_failed},
-        {"link to /dev/full, /P", "/dev/full", 3, 2, false, RunEnding::write_failed},
+        {"link into a missing directory", "no/such/dir/SUN.EPS", 3, 2, true, RunEnding::create_failed,
+         "No such file or directory"},
+        {"link into a missing directory, /P", "no/such/dir/SUN.EPS", 3, 2, false, RunEnding::create_failed,
+         "No such file or directory"},
+        {"output name is a directory", nullptr, 3, 2, true, RunEnding::create_failed, "Is a directory"},
+        {"link to /dev/full", "/dev/full", 3, 2, true, RunEnding::write_failed, "No space left on device"},
+        {"link to /dev/full, /P", "/dev/full", 3, 2, false, RunEnding::write_failed, "No space left on device"},
         // A body larger than any stdio buffer: the writes fail before the end.
-        {"link to /dev/full, 300 x 200", "/dev/full", 300, 200, true, RunEnding::write_failed},
-        {"link to /dev/full, 300 x 200, /P", "/dev/full", 300, 200, false, RunEnding::write_failed},
+        {"link to /dev/full, 300 x 200", "/dev/full", 300, 200, true, RunEnding::write_failed,
+         "No space left on device"},
+        {"link to /dev/full, 300 x 200, /P", "/dev/full", 300, 200, false, RunEnding::write_failed,
+         "No space left on device"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -340,6 +359,7 @@ TEST(Limits, OutputThatCannotBeCreatedOrWrittenIsFatal) {
         ASSERT_EQ(outcome.problem, "");
         EXPECT_EQ(outcome.ending, c.ending);
         EXPECT_EQ(outcome.failed_name, "pics/SUN.EPS");
+        EXPECT_EQ(outcome.reason, "pics/SUN.EPS: " + std::string(c.reason));
         const bool created = c.ending == RunEnding::write_failed;
         EXPECT_EQ(outcome.progress.size(), created ? 1u : 0u);
         const std::string progress = "Writing pics/SUN.EPS " + std::string(c.preview ? "with" : "without") +

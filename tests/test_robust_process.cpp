@@ -65,8 +65,7 @@ std::string check_process_run(const std::string& bytes, const testkit::Mode& mod
     std::vector<std::string> args = mode.switches;
     args.push_back("in");
     const auto run = testkit::run_tamsel(args, dir.path());
-    if (!run.errors.empty()) return "standard error: " + run.errors.substr(0, 400);
-    const auto outcome = testkit::classify_run(run.output, run.exit_status, run.signal, program);
+    const auto outcome = testkit::classify_run(run.output, run.errors, run.exit_status, run.signal, program);
     if (!outcome.problem.empty()) return outcome.problem;
 
     const std::string eps_path = dir.file("IN.EPS");

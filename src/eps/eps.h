@@ -16,6 +16,10 @@ extern uint8_t grey_map[256];
 // before each gif_decode().
 extern std::string output_name;
 
+// The output_name that writes the EPS to standard output. The file is
+// built aside and sent by eps_send_standard_output().
+inline constexpr const char* EPS_STANDARD_OUTPUT = "-";
+
 // How the samples of the PostScript body are encoded.
 enum EpsBody : uint8_t {
     EPS_BODY_HEX,      // hex digits, read with readhexstring (any PostScript level)

@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The output file of the current image: created with a large buffer,
 // written by the document and the preview, told and sought with 64-bit
-// offsets, and closed.
+// offsets, and closed. Standard output may be a pipe, which cannot seek
+// back to the binary header, so its file is built aside in a temporary
+// file and sent out when the caller is done with it.
 
 #include <cstdio>
+#include <cstring>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <sys/types.h>
 #endif
 
@@ -19,10 +25,20 @@ namespace {
 constexpr size_t EPS_FILE_BUFFER_SIZE = 1 << 16;
 char eps_file_buffer[EPS_FILE_BUFFER_SIZE];
 
+// The file for standard output, from its creation until it is sent. Each
+// image creates it anew, as it does a named file.
+std::FILE* aside_file;
+
 }  // namespace
 
 bool eps_file_create(const char* name) {
-    eps_file = std::fopen(name, "wb");
+    if (std::strcmp(name, EPS_STANDARD_OUTPUT) == 0) {
+        if (aside_file != nullptr) std::fclose(aside_file);
+        aside_file = std::tmpfile();
+        eps_file = aside_file;
+    } else {
+        eps_file = std::fopen(name, "wb");
+    }
     if (eps_file == nullptr) return false;
     std::setvbuf(eps_file, eps_file_buffer, _IOFBF, sizeof eps_file_buffer);
     return true;
@@ -30,14 +46,30 @@ bool eps_file_create(const char* name) {
 
 bool eps_file_close() {
     const bool written = std::fflush(eps_file) == 0 && std::ferror(eps_file) == 0;
-    const bool closed = std::fclose(eps_file) == 0;
+    const bool closed = eps_file == aside_file || std::fclose(eps_file) == 0;
     eps_file = nullptr;
     return written && closed;
 }
 
 void eps_file_discard() {
-    if (eps_file != nullptr) std::fclose(eps_file);
+    if (eps_file != nullptr && eps_file != aside_file) std::fclose(eps_file);
     eps_file = nullptr;
+}
+
+bool eps_file_send_aside() {
+    if (aside_file == nullptr) return true;
+    if (eps_file == aside_file) eps_file = nullptr;  // an image left unfinished goes as far as it got
+#ifdef _WIN32
+    _setmode(1, _O_BINARY);
+#endif
+    static char chunk[EPS_FILE_BUFFER_SIZE];
+    bool sent = std::fflush(aside_file) == 0 && std::ferror(aside_file) == 0 && std::fseek(aside_file, 0, SEEK_SET) == 0;
+    for (size_t got; sent && (got = std::fread(chunk, 1, sizeof chunk, aside_file)) > 0;)
+        sent = std::fwrite(chunk, 1, got, stdout) == got;
+    sent = sent && std::ferror(aside_file) == 0 && std::fflush(stdout) == 0;
+    std::fclose(aside_file);
+    aside_file = nullptr;
+    return sent;
 }
 
 #ifdef _WIN32

@@ -13,12 +13,16 @@ inline constexpr uint32_t EPS_BINARY_HEADER_SIZE = 30;
 // Output file of the current image, open from image start to image end.
 extern std::FILE* eps_file;
 
-// Creates eps_file for writing; false if it cannot be created.
+// Creates eps_file for writing, or for standard output if name is
+// EPS_STANDARD_OUTPUT; false if it cannot be created.
 bool eps_file_create(const char* name);
 // Flushes and closes eps_file; false if a write or the close failed.
 bool eps_file_close();
 // Closes eps_file, if open, without looking at how its writes went.
 void eps_file_discard();
+// Copies the file built aside for standard output, finished or not, to
+// standard output and drops it. True if there was none or all of it went.
+bool eps_file_send_aside();
 
 // The position in eps_file, or -1 if it cannot be told; and a seek to an
 // offset from the start. 64-bit: a file may pass 2 GiB, which a long cannot

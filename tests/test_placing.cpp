@@ -66,6 +66,7 @@ struct Placed {
     std::vector<Rgb> picture;      // the GIF's colours, or their grey levels, rows top first
     std::vector<bool> transparent; // where the page shows through (all false without /T)
     bool masked;                   // drawn as a masked image (/T, and the GIF has a transparent index)
+    std::vector<std::string> switches;  // those PIC.EPS was written with
 };
 
 // Where the page shows through the picture, that colour; elsewhere the picture's.
@@ -193,6 +194,7 @@ struct LatexRoute {
     std::string include;
     std::vector<std::string> first;  // a command run before LaTeX, or empty
     std::string converted;           // the PDF made from PIC.EPS, or empty
+    bool lossy = false;              // converted with pdflatex's own rule, which stores JPEG
 };
 
 // Ghostscript's options as epstopdf and repstopdf pass them on.
@@ -211,6 +213,15 @@ LatexRoute pdflatex_rule_route() {
             "\\usepackage{epstopdf}\n"
             "\\epstopdfDeclareGraphicsRule{.EPS}{pdf}{.pdf}{" + command + " #1 --outfile=\\OutputFile}\n",
             "PIC.EPS", {}, "PIC-EPS-converted-to.pdf"};
+}
+
+// The simplest route: the file written under a lower-case name with -o,
+// which pdflatex's own rule for ".eps" converts.
+LatexRoute pdflatex_lower_case_route(const Placed& p) {
+    std::vector<std::string> command = {test_env::binary_path(), "-o", "pic.eps"};
+    command.insert(command.end(), p.switches.begin(), p.switches.end());
+    command.push_back("PIC");
+    return {true, "", "pic.eps", command, "pic-eps-converted-to.pdf", true};
 }
 
 LatexRoute epstopdf_first_route() {
@@ -320,7 +331,8 @@ void check_latex_box(const Placed& p, const LatexRoute& route) {
     if (!route.converted.empty()) {
         SCOPED_TRACE(route.converted);
         RgbImage converted;
-        if (render(p, route.converted, one_to_one_resolution(p), false, converted)) expect_picture(p, converted);
+        if (render(p, route.converted, one_to_one_resolution(p), false, converted))
+            expect_picture(p, converted, route.lossy);
     }
 }
 
@@ -361,6 +373,7 @@ const Check checks[] = {
     {"latex and dvips", false, [](const Placed& p) { check_latex_box(p, dvips_route()); }},
     {"pdflatex with the graphics rule for .EPS", false, [](const Placed& p) { check_latex_box(p, pdflatex_rule_route()); }},
     {"epstopdf, then pdflatex on its PDF", false, [](const Placed& p) { check_latex_box(p, epstopdf_first_route()); }},
+    {"tamsel -o pic.eps, then pdflatex", false, [](const Placed& p) { check_latex_box(p, pdflatex_lower_case_route(p)); }},
     {"epstool --extract-preview", true, check_extracted_preview},
 };
 
@@ -412,7 +425,7 @@ TEST_P(Placing, LandsWhereTheProgramPutsIt) {
     ASSERT_TRUE(testkit::read_pnm_file(dir.file("alpha.pbm"), alpha));
     const auto drawn_size = [preview](uint32_t n) { return preview ? n + n / 4 : n; };
     Placed placed{dir, expected.width, expected.height, drawn_size(expected.width),
-                  drawn_size(expected.height), {}, {}, drawing.transparency};
+                  drawn_size(expected.height), {}, {}, drawing.transparency, {args.begin() + 1, args.end()}};
     for (size_t i = 0; i < expected.pixels.size(); ++i) {
         const Rgb& c = expected.pixels[i];
         const uint8_t grey = grey_of(c);

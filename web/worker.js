@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The page's worker: runs the program on one file at a time, as
 // `tamsel [SWITCH...] NAME` in an empty folder, and hands back what it
-// printed, its exit status and every file it left there; on request, it
-// packs files into one .zip (zip.js).
+// printed, the reason it gave on standard error, its exit status and every
+// file it left there; on request, it packs files into one .zip (zip.js).
 //
 // Each file gets a fresh instance of the module: the program keeps its
 // switch and the grey levels in globals, so an instance that had run once
@@ -36,8 +36,9 @@ let next = startInstance();
 
 function startInstance() {
   const printed = [];
-  return createTamsel({ noInitialRun: true, stdout: (byte) => printed.push(byte), stderr: () => {} })
-    .then((program) => ({ program, printed }));
+  const reasons = [];
+  return createTamsel({ noInitialRun: true, stdout: (byte) => printed.push(byte), stderr: (byte) => reasons.push(byte) })
+    .then((program) => ({ program, printed, reasons }));
 }
 
 // The pieces of the file read ahead, a promise; null for none.
@@ -76,7 +77,7 @@ async function convert({ id, file, switches, readAhead }) {
   }
 }
 
-function run(id, file, switches, { program, printed }, pieces) {
+function run(id, file, switches, { program, printed, reasons }, pieces) {
   const fs = program.FS;
   const folder = pieceFileSystem(fs);
   fs.mkdir(FOLDER);
@@ -94,13 +95,14 @@ function run(id, file, switches, { program, printed }, pieces) {
   }
   unwatch();
   const messages = new TextDecoder().decode(new Uint8Array(printed));
+  const reason = new TextDecoder().decode(new Uint8Array(reasons));
   const files = fs.readdir(FOLDER)
     .filter((name) => name !== '.' && name !== '..' && name !== file.name)
     .map((name) => {
       const pieces = piecesOf(fs.lookupPath(`${FOLDER}/${name}`).node);
       return { name, blob: new Blob(pieces, { type: 'application/postscript' }) };
     });
-  self.postMessage({ id, type: 'done', status, failure, messages, files });
+  self.postMessage({ id, type: 'done', status, failure, messages, reason, files });
 }
 
 async function readPieces(file) {

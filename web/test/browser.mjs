@@ -83,7 +83,7 @@ export function runNative(gif, switches) {
     if (left !== name) files.set(left, fs.readFileSync(path.join(dir, left)));
   }
   fs.rmSync(dir, { recursive: true });
-  return { status: run.status, messages: run.stdout.toString('utf8'), files };
+  return { status: run.status, messages: run.stdout.toString('utf8'), reason: run.stderr.toString('utf8'), files };
 }
 
 // The browser's program from its setting, else the first of its commands
@@ -215,6 +215,7 @@ export async function readResults(page) {
     failed: item.classList.contains('failed'),
     state: item.querySelector('.state').textContent,
     messages: item.querySelector('pre')?.textContent ?? null,
+    reason: item.querySelector('pre.reason')?.textContent ?? '',
     links: [...item.querySelectorAll('a')].map((link) => ({
       download: link.getAttribute('download'),
       href: link.href,

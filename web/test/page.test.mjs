@@ -51,6 +51,7 @@ function assertSame(entry, gif, switches) {
   assert.equal(entry.name, path.basename(gif), what);
   // As a console shows them: the bell is heard, not seen.
   assert.equal(entry.messages, expected.messages.replaceAll('\x07', ''), `messages of ${what}`);
+  assert.equal(entry.reason, expected.reason, `reason of ${what}`);
   assert.equal(entry.failed, expected.status !== 0, `failure shown for ${what}`);
   assert.doesNotMatch(entry.state, /unexpectedly/, what);
   assert.deepEqual(entry.links.map((link) => link.download), [...expected.files.keys()], `files of ${what}`);
@@ -116,12 +117,13 @@ after(async () => {
 
 // The table must keep holding each kind of ending, or the comparisons
 // below would stop covering them.
-it('the cases hold a success, a failure without a file and failures that leave one', () => {
+it('the cases hold a success, a failure without a file and failures that leave one, each failure with its reason', () => {
   const runs = cases.map((gif) => nativeRun(gif, []));
   assert.ok(runs.some((run) => run.status === 0 && run.files.size === 1));
   assert.ok(runs.some((run) => run.status !== 0 && run.files.size === 0));
   assert.ok(runs.some((run) => run.messages.includes('Fatal error') && run.files.size === 1));
   assert.ok(runs.some((run) => run.messages.includes('Error code 3') && run.files.size === 1));
+  assert.ok(runs.every((run) => (run.status === 0) === (run.reason === '')));
 });
 
 for (const kind of browsers) {

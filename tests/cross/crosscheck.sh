@@ -104,7 +104,7 @@ run_cases() { # OUT LINE_ENDS RUNNER PROGRAM
     (cd "$work" && timeout 900 $runner "$program" $args >"$out/$label/console" 2>"$out/$label/errors") ||
       status=$?
     echo "$status" >"$out/$label/status"
-    if [ "$ends" = crlf ]; then sed -i 's/\r$//' "$out/$label/console"; fi
+    if [ "$ends" = crlf ]; then sed -i 's/\r$//' "$out/$label/console" "$out/$label/errors"; fi
     for eps in "$work"/*.EPS; do
       [ -e "$eps" ] || continue
       if [ "$mode" = digest ]; then
@@ -134,7 +134,7 @@ windows_names=(
 )
 
 check_windows_names() { # PROGRAM
-  local drive=$scratch/drive-d entry argument gif eps shown console written
+  local drive=$scratch/drive-d entry argument gif eps shown console written status
   ln -sfn "$drive" "$wine_prefix/dosdevices/d:"
   for entry in "${windows_names[@]}"; do
     IFS='|' read -r argument gif eps shown <<<"$entry"
@@ -155,7 +155,57 @@ check_windows_names() { # PROGRAM
   console=$(cd "$drive/work" && "$wine" "$1" /x first /p 2>&1 | sed 's/\r$//') || true
   grep -qxF "Writing FIRST.EPS without preview - basic image size: 11 x 7" <<<"$console" ||
     fail "windows switches: $console"
+  # A GIF named photo.eps is read as named, and PHOTO.EPS, the same file to
+  # Windows, must not overwrite it.
+  cp "$generated/first.gif" "$drive/work/photo.eps"
+  status=0
+  console=$(cd "$drive/work" && "$wine" "$1" photo.eps 2>&1 | sed 's/\r$//') || true
+  (cd "$drive/work" && "$wine" "$1" photo.eps >/dev/null 2>&1) || status=$?
+  if [ "$status" != 1 ] || ! cmp -s "$generated/first.gif" "$drive/work/photo.eps"; then
+    fail "windows: photo.eps (status $status) was not kept from its own EPS: $console"
+  fi
+  grep -qxF "tamsel: photo.eps: it is the output file too, and is not overwritten" <<<"$console" ||
+    fail "windows: no reason for photo.eps: $console"
   rm -rf "$drive"
+}
+
+# --- Standard input and output ----------------------------------------------
+
+# - reads the GIF from standard input, and -o - writes the EPS to standard
+# output; both in binary mode on Windows, where text mode would change the
+# CR, LF and Ctrl-Z bytes of binary-bytes. Each target must give the native
+# build's bytes, and -o - those of the file it writes by name.
+stream_gifs=(first binary-bytes)
+
+run_streams() { # OUT RUNNER PROGRAM
+  local out=$1 runner=$2 program=$3 work=$1.work gif switch name status
+  rm -rf "$work" && mkdir -p "$work" "$out"
+  name() { tr '[:lower:]' '[:upper:]' <<<"$1"; }
+  for gif in "${stream_gifs[@]}"; do
+    cp "$generated/$gif.gif" "$work/$gif.gif"
+    for switch in /X /P /C; do  # /X: the default
+      name=$gif-${switch#/}
+      # shellcheck disable=SC2086  # the runner is words
+      (cd "$work" && $runner "$program" $switch - <"$gif.gif" >"$out/$name-stdin.eps" 2>/dev/null) ||
+        echo "status $?" >>"$out/$name-stdin.eps"
+      # shellcheck disable=SC2086
+      (cd "$work" && $runner "$program" $switch -o - "$gif" >"$out/$name-stdout.eps" 2>/dev/null) ||
+        echo "status $?" >>"$out/$name-stdout.eps"
+      # shellcheck disable=SC2086
+      (cd "$work" && $runner "$program" $switch "$gif" >/dev/null 2>&1) || true
+      status="-o - gives the bytes of $(name "$gif").EPS"
+      cmp -s "$work/$(name "$gif").EPS" "$out/$name-stdout.eps" || status="-o - differs from $(name "$gif").EPS"
+      echo "$status" >"$out/$name-by-name"
+    done
+  done
+  rm -rf "$work"
+}
+
+check_streams() { # TARGET OUT
+  if ! diff -r "$scratch/native-streams" "$2" >"$scratch/diff-streams-$1"; then
+    fail "$1: standard input or output differs from the native build's:"
+    head -n 20 "$scratch/diff-streams-$1"
+  fi
 }
 
 # The one difference a 32-bit build may show: a store of 2 GiB or more, more
@@ -172,6 +222,8 @@ allow_store_limit() { # EXPECTED OUT
   echo 'Error allocating memory' >>"$1/console.kept"
   mv "$1/console.kept" "$1/console"
   echo 1 >"$1/status"
+  # Its reason says so, for the GIF.
+  grep -x '^tamsel: .*: not enough memory for its [0-9]* x [0-9]* pixels$' "$2/errors" >"$1/errors" || true
 }
 
 # --- The comparison ------------------------------------------------------------
@@ -179,6 +231,10 @@ allow_store_limit() { # EXPECTED OUT
 echo "crosscheck: $(wc -l <"$cases") cases"
 reference=$scratch/native
 run_cases "$reference" lf "" "$native_build/tamsel"
+run_streams "$scratch/native-streams" "" "$native_build/tamsel"
+if grep -L 'gives the bytes' "$scratch"/native-streams/*-by-name | grep -q .; then
+  fail "the native build's -o - differs from the file written by name"
+fi
 
 compared=0
 for entry in "${targets[@]}"; do
@@ -210,10 +266,12 @@ for entry in "${targets[@]}"; do
     fail "$target differs from the native build:"
     head -n 40 "$scratch/diff-$target"
   fi
+  run_streams "$out-streams" "$runner" "$binary"
+  check_streams "$target" "$out-streams"
   [ "$how" != wine ] || check_windows_names "$binary"
   compared=$((compared + 1))
   echo "crosscheck: $target done in $((SECONDS - started)) s"
-  rm -rf "$out" "$expected"
+  rm -rf "$out" "$expected" "$out-streams"
 done
 
 if [ "$failures" -gt 0 ]; then

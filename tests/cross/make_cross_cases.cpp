@@ -168,6 +168,21 @@ void add_cases(Output& out) {
     out.run("missing", {"first", "missing", "second"});
     out.run("switches", {"/x", "first", "/p", "/PP", "second"});
 
+    // The options beside the switches, and a GIF that holds no image.
+    out.run("help", {"--help"});
+    out.run("version", {"-V"});
+    out.run("no-name", {"/P"});
+    out.run("output-option", {"-o", "OUT.EPS", "/C", "first"});
+    out.run("output-two-names", {"-o", "OUT.EPS", "first", "second"});
+    out.run("double-dash", {"--", "first", "-x"});
+    out.bytes("no-image", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x3B});
+    out.run("no-image", {"no-image", "first"});
+    // Bytes that text mode would change on Windows (CR, LF, Ctrl-Z) in the
+    // palette: the GIF and the EPS of - and -o - must pass unchanged.
+    Gif binary = one_frame(4, gif_test::random_frame(13, 5, 4, 81));
+    binary.global_palette = {{0x0D, 0x0A, 0x1A}, {0x1A, 0x0D, 0x0A}, {0x0A, 0x1A, 0x0D}, {0x0D, 0x0D, 0x0A}};
+    out.both("binary-bytes", binary);
+
     // The compact body: every tail of the ASCII85 groups and the LZW bytes,
     // tables cleared on noise, long strings on flat areas, rows above 32767.
     for (uint16_t width = 1; width <= 17; ++width) out.compact("width-" + std::to_string(width));

@@ -327,15 +327,18 @@ TEST(EpsDocument, TwoImagesLeaveTheSecondImagesDocument) {
     EXPECT_EQ(directory->entries[2].value, 2u);
 }
 
-TEST(EpsDocument, GifWithoutImagesLeavesNoFile) {
+// Nothing converted is not a success: "Error code 3", and a reason.
+TEST(EpsDocument, GifWithoutImagesLeavesNoFileAndFails) {
     testkit::TempDir dir;
     Gif gif = make_gif(greys({0, 255}), {});
     gif.screen_width = 10;
     gif.screen_height = 10;
     write_gif(dir.file("empty.GIF"), gif);
     const auto run = testkit::run_tamsel({"empty"}, dir.path());
-    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.exit_status, 3);
     EXPECT_EQ(run.output.find("Writing"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Error code 3"), std::string::npos) << run.output;
+    EXPECT_EQ(run.errors, "tamsel: empty.GIF: the GIF holds no image\n");
     EXPECT_FALSE(testkit::file_exists(dir.file("EMPTY.EPS")));
 }
 

@@ -261,6 +261,7 @@ TEST(Limits, ZeroWidthOrHeightStopsAfterTheProlog) {
         const auto outcome = run(args, dir.path());
         ASSERT_EQ(outcome.problem, "");
         EXPECT_EQ(outcome.ending, RunEnding::no_memory);
+        EXPECT_EQ(outcome.reason, std::string("flat.gif: the image is 0 pixels ") + (c.width == 0 ? "wide" : "high"));
         ASSERT_EQ(outcome.progress.size(), 1u);
         EXPECT_EQ(outcome.progress[0].name, "FLAT.EPS");
         EXPECT_EQ(outcome.progress[0].preview, c.preview);

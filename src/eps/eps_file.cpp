@@ -58,7 +58,14 @@ void eps_file_discard() {
 
 bool eps_file_send_aside() {
     if (aside_file == nullptr) return true;
-    if (eps_file == aside_file) eps_file = nullptr;  // an image left unfinished goes as far as it got
+    // An image left unfinished is not sent: a reader at the other end of a
+    // pipe could not tell it from a whole file.
+    if (eps_file == aside_file) {
+        eps_file = nullptr;
+        std::fclose(aside_file);
+        aside_file = nullptr;
+        return true;
+    }
 #ifdef _WIN32
     _setmode(1, _O_BINARY);
 #endif

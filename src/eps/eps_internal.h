@@ -20,8 +20,9 @@ bool eps_file_create(const char* name);
 bool eps_file_close();
 // Closes eps_file, if open, without looking at how its writes went.
 void eps_file_discard();
-// Copies the file built aside for standard output, finished or not, to
-// standard output and drops it. True if there was none or all of it went.
+// Copies the file built aside for standard output to standard output, if
+// its image was finished, and drops it. True if there was none, it was
+// unfinished, or all of it went.
 bool eps_file_send_aside();
 
 // The position in eps_file, or -1 if it cannot be told; and a seek to an

@@ -19,20 +19,21 @@
 #include "testkit/gif_encoder.h"
 #include "testkit/program_text.h"
 #include "testkit/test_env.h"
+#include "testkit/work_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using gif_test::Frame;
-using gif_test::Gif;
+using testkit::Frame;
+using testkit::Gif;
 
-const std::string version_text = "tamsel " TAMSEL_VERSION "\n"
+const std::string VERSION_TEXT = "tamsel " TAMSEL_VERSION "\n"
                                  "Copyright (c) 2026 the tamsel developers. MIT License: see LICENSE.\n";
-const std::string usage_line = "Usage: tamsel [/P] [/C] NAME...  (tamsel --help for more)\n";
-const std::string try_help = "Try 'tamsel --help' for more information.\n";
+const std::string USAGE_LINE = "Usage: tamsel [/P] [/C] NAME...  (tamsel --help for more)\n";
+const std::string TRY_HELP = "Try 'tamsel --help' for more information.\n";
 
-std::string banner() { return tamsel_program_text().banner; }
-std::string closing() { return tamsel_program_text().closing; }
+std::string banner() { return testkit::tamsel_program_text().banner; }
+std::string closing() { return testkit::tamsel_program_text().closing; }
 
 std::string progress(const std::string& name, bool preview, unsigned width, unsigned height) {
     return "Writing " + name + (preview ? " with" : " without") + " preview - basic image size: " +
@@ -43,22 +44,22 @@ std::string as_text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), 
 
 std::string small_gif(uint16_t width = 5, uint16_t height = 3) {
     Gif gif;
-    gif.global_palette = gif_test::grey_ramp_palette(4);
-    gif.frames = {gif_test::random_frame(width, height, 4, width * 7u + height)};
-    return as_text(gif_test::encode_gif(gif));
+    gif.global_palette = testkit::grey_ramp_palette(4);
+    gif.frames = {testkit::random_frame(width, height, 4, width * 7u + height)};
+    return as_text(testkit::encode_gif(gif));
 }
 
 // Header and trailer: a GIF with no image in it.
-const std::string no_image("GIF89a\x01\x00\x01\x00\x00\x00\x00\x3B", 14);
+const std::string NO_IMAGE("GIF89a\x01\x00\x01\x00\x00\x00\x00\x3B", 14);
 // A global table of four entries cut after five of its twelve bytes.
-const std::string cut_in_table("GIF89a\x01\x00\x01\x00\x81\x00\x00\x10\x20\x30\x40\x50", 18);
+const std::string CUT_IN_TABLE("GIF89a\x01\x00\x01\x00\x81\x00\x00\x10\x20\x30\x40\x50", 18);
 
 std::string zero_size_gif(uint16_t width, uint16_t height) {
     Gif gif;
-    gif.global_palette = gif_test::grey_ramp_palette(4);
+    gif.global_palette = testkit::grey_ramp_palette(4);
     gif.screen_width = gif.screen_height = 4;
-    gif.frames = {gif_test::make_frame(width, height, {})};
-    return as_text(gif_test::encode_gif(gif));
+    gif.frames = {testkit::make_frame(width, height, {})};
+    return as_text(testkit::encode_gif(gif));
 }
 
 // A 5 x 3 GIF whose image data holds a clear code, the root 0 and then
@@ -67,18 +68,18 @@ std::string zero_size_gif(uint16_t width, uint16_t height) {
 std::string bad_code_gif() {
     const std::vector<uint8_t> screen = {'G', 'I', 'F', '8', '9', 'a', 5, 0, 3, 0, 0x81, 0, 0};
     const std::vector<uint8_t> table(12, 0x80);
-    return as_text(gif_test::concat(
-        {screen, table, gif_test::image_descriptor(5, 3), {2, 2, 0xC4, 0x01, 0, 0x3B}}));
+    return as_text(testkit::concat(
+        {screen, table, testkit::image_descriptor(5, 3), {2, 2, 0xC4, 0x01, 0, 0x3B}}));
 }
 
 // The file that tamsel [SWITCH...] photo writes for the GIF.
 std::string written_by_name(const std::string& gif, std::vector<std::string> args) {
-    test_env::TempDir dir;
-    test_env::write_text(dir.file("photo.gif"), gif);
+    testkit::TempDir dir;
+    testkit::write_file(dir.file("photo.gif"), gif);
     args.push_back("photo");
-    const auto run = test_env::run_tamsel(args, dir.path());
+    const auto run = testkit::run_tamsel(args, dir.path());
     EXPECT_EQ(run.exit_status, 0);
-    return test_env::read_text(dir.file("PHOTO.EPS"));
+    return testkit::read_file(dir.file("PHOTO.EPS"));
 }
 
 std::string with_title(std::string eps, const std::string& title) {
@@ -90,11 +91,11 @@ std::string with_title(std::string eps, const std::string& title) {
 
 // Runs tamsel with the file input_path fed through a pipe, as in
 // cat input | tamsel ARGS.
-test_env::RunResult run_piped(const std::string& input_path, const std::vector<std::string>& args,
+testkit::RunResult run_piped(const std::string& input_path, const std::vector<std::string>& args,
                               const std::string& cwd) {
-    std::vector<std::string> words = {"-c", "cat \"$0\" | exec \"$@\"", input_path, test_env::binary_path()};
+    std::vector<std::string> words = {"-c", "cat \"$0\" | exec \"$@\"", input_path, testkit::binary_path()};
     words.insert(words.end(), args.begin(), args.end());
-    return test_env::run_process("/bin/sh", words, cwd);
+    return testkit::run_process("/bin/sh", words, cwd);
 }
 
 // What a run must leave: the exact standard output (or, for help, its
@@ -130,14 +131,14 @@ std::vector<CommandCase> command_cases() {
     const std::string by_name_plain = written_by_name(gif, {"/P"});
     return {
         // Without a name: the banner and closing text, as always, and the usage line beside them.
-        {"no name", {}, {}, {}, "", banner() + closing(), usage_line, 0, {}},
-        {"switches only", {"/P", "/C"}, {}, {}, "", banner() + closing(), usage_line, 0, {}},
+        {"no name", {}, {}, {}, "", banner() + closing(), USAGE_LINE, 0, {}},
+        {"switches only", {"/P", "/C"}, {}, {}, "", banner() + closing(), USAGE_LINE, 0, {}},
         // Help and version convert nothing, wherever they stand.
         {"--help", {"--help"}, {{"photo.gif", gif}}, {}, "", "Usage: tamsel [/P] [/C] NAME...\n", "", 0, {}, true},
         {"-h after a name", {"photo", "-h"}, {{"photo.gif", gif}}, {}, "", "Usage: tamsel [/P] [/C] NAME...\n", "", 0,
          {}, true},
-        {"--version", {"--version"}, {}, {}, "", version_text, "", 0, {}},
-        {"-V", {"/P", "-V", "photo"}, {{"photo.gif", gif}}, {}, "", version_text, "", 0, {}},
+        {"--version", {"--version"}, {}, {}, "", VERSION_TEXT, "", 0, {}},
+        {"-V", {"/P", "-V", "photo"}, {{"photo.gif", gif}}, {}, "", VERSION_TEXT, "", 0, {}},
         // A missing file, and a directory where the GIF should be.
         {"missing file", {"photo"}, {}, {}, "", code1, "tamsel: photo.GIF: No such file or directory\n", 1, {}},
         {"directory", {"dir.gif"}, {}, {"dir.gif"}, "", code2, "tamsel: dir.gif: Is a directory\n", 2, {}},
@@ -153,9 +154,9 @@ std::vector<CommandCase> command_cases() {
         {"unknown block", {"in"}, {{"in.GIF", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00\x99", 14)}}, {}, "",
          code3, "tamsel: in.GIF: malformed GIF at byte offset 13: a byte that begins no GIF block\n", 3, {}},
         // No silent success.
-        {"no image", {"in"}, {{"in.gif", no_image}}, {}, "", code3, "tamsel: in.gif: the GIF holds no image\n", 3,
+        {"no image", {"in"}, {{"in.gif", NO_IMAGE}}, {}, "", code3, "tamsel: in.gif: the GIF holds no image\n", 3,
          {}},
-        {"cut inside the colour table", {"in"}, {{"in.gif", cut_in_table}}, {}, "", code3,
+        {"cut inside the colour table", {"in"}, {{"in.gif", CUT_IN_TABLE}}, {}, "", code3,
          "tamsel: in.gif: malformed GIF at byte offset 18: the file ends before its first image\n", 3, {}},
         {"0 pixels wide", {"in"}, {{"in.gif", zero_size_gif(0, 3)}}, {}, "",
          banner() + progress("IN.EPS", true, 0, 3) + "Error allocating memory\n",
@@ -184,16 +185,16 @@ std::vector<CommandCase> command_cases() {
         {"--output=", {"/P", "--output=out/p.eps", "photo"}, {{"photo.gif", gif}}, {"out"}, "",
          banner() + progress("out/p.eps", false, 5, 3) + closing(), "", 0, {"out/p.eps"}},
         {"-o with two names", {"-o", "x.eps", "a", "b"}, {{"a.gif", gif}, {"b.gif", gif}}, {}, "", "",
-         "tamsel: -o FILE takes exactly one NAME, not 2\n" + try_help, 1, {}},
-        {"-o with no name", {"-o", "x.eps"}, {}, {}, "", "", "tamsel: -o FILE takes exactly one NAME, not 0\n" + try_help,
+         "tamsel: -o FILE takes exactly one NAME, not 2\n" + TRY_HELP, 1, {}},
+        {"-o with no name", {"-o", "x.eps"}, {}, {}, "", "", "tamsel: -o FILE takes exactly one NAME, not 0\n" + TRY_HELP,
          1, {}},
         {"-o without a file", {"photo", "-o"}, {{"photo.gif", gif}}, {}, "", "",
-         "tamsel: option -o needs a FILE\n" + try_help, 1, {}},
+         "tamsel: option -o needs a FILE\n" + TRY_HELP, 1, {}},
         {"-o twice", {"-o", "a.eps", "-o", "b.eps", "photo"}, {{"photo.gif", gif}}, {}, "", "",
-         "tamsel: -o FILE may be given only once\n" + try_help, 1, {}},
+         "tamsel: -o FILE may be given only once\n" + TRY_HELP, 1, {}},
         {"-o onto the input", {"-o", "photo.gif", "photo.gif"}, {{"photo.gif", gif}}, {}, "", code1,
          "tamsel: photo.gif: it is the output file too, and is not overwritten\n", 1, {}},
-        {"standard input twice", {"-", "-"}, {}, {}, "", "", "tamsel: - (standard input) may be named only once\n" + try_help,
+        {"standard input twice", {"-", "-"}, {}, {}, "", "", "tamsel: - (standard input) may be named only once\n" + TRY_HELP,
          1, {}},
         // Outputs that cannot be written.
         {"-o into a missing directory", {"-o", "no/such.eps", "photo"}, {{"photo.gif", gif}}, {}, "",
@@ -224,16 +225,16 @@ std::vector<CommandCase> command_cases() {
 TEST(CommandLine, EachCommandLineGivesItsOutputErrorsStatusAndFiles) {
     for (const CommandCase& c : command_cases()) {
         SCOPED_TRACE(c.label);
-        test_env::TempDir dir;
+        testkit::TempDir dir;
         for (const auto& dir_name : c.given_dirs) fs::create_directories(dir.file(dir_name));
         std::set<std::string> expected_files = c.written;
         for (const auto& [name, bytes] : c.given) {
-            test_env::write_text(dir.file(name), bytes);
+            testkit::write_file(dir.file(name), bytes);
             expected_files.insert(name);
         }
-        const auto run = c.input.empty() ? test_env::run_tamsel(c.args, dir.path())
+        const auto run = c.input.empty() ? testkit::run_tamsel(c.args, dir.path())
                          : c.pipe        ? run_piped(dir.file(c.input), c.args, dir.path())
-                                         : test_env::run_tamsel_reading(dir.file(c.input), c.args, dir.path());
+                                         : testkit::run_tamsel_reading(dir.file(c.input), c.args, dir.path());
         if (c.out_is_prefix)
             EXPECT_EQ(run.output.substr(0, c.out.size()), c.out);
         else
@@ -246,9 +247,9 @@ TEST(CommandLine, EachCommandLineGivesItsOutputErrorsStatusAndFiles) {
 
 // The help names every form, switch, option and exit status; -h is --help.
 TEST(CommandLine, HelpListsEverySwitchOptionAndStatus) {
-    test_env::TempDir dir;
-    const auto help = test_env::run_tamsel({"--help"}, dir.path());
-    EXPECT_EQ(test_env::run_tamsel({"-h"}, dir.path()).output, help.output);
+    testkit::TempDir dir;
+    const auto help = testkit::run_tamsel({"--help"}, dir.path());
+    EXPECT_EQ(testkit::run_tamsel({"-h"}, dir.path()).output, help.output);
     for (const char* word : {"/P", "/C", "-o FILE", "--output=FILE", "-o -", "\n  -  ", "--  ", "-h, --help",
                              "-V, --version", "tamsel: NAME: reason", "\n  0  ", "\n  1  ", "\n  2  ", "\n  3  "})
         EXPECT_NE(help.output.find(word), std::string::npos) << word;
@@ -260,8 +261,8 @@ TEST(CommandLine, HelpListsEverySwitchOptionAndStatus) {
 // The PostScript without its %%Title line, and the preview: all that the
 // name a file is written under does not move.
 std::string without_title(const std::string& eps, bool preview) {
-    EXPECT_EQ(preview ? eps_layout::binary_header_problem(eps) : "", "");
-    const auto sections = eps_layout::split_sections(eps, preview);
+    EXPECT_EQ(preview ? testkit::binary_header_problem(eps) : "", "");
+    const auto sections = testkit::split_sections(eps, preview);
     if (!sections) return "no sections";
     std::string ps(sections->postscript);
     const size_t title = ps.find("\r\n%%Title: ");
@@ -280,34 +281,34 @@ class StandardOutput : public ::testing::TestWithParam<StreamCase> {};
 TEST_P(StandardOutput, GivesTheBytesOfTheFileWrittenByName) {
     const StreamCase& c = GetParam();
     const bool preview = std::find(c.switches.begin(), c.switches.end(), "/P") == c.switches.end();
-    test_env::TempDir dir;
-    test_env::write_text(dir.file("photo.gif"), small_gif(37, 21));
+    testkit::TempDir dir;
+    testkit::write_file(dir.file("photo.gif"), small_gif(37, 21));
     auto args = [&](std::vector<std::string> rest) {
         std::vector<std::string> all = c.switches;
         all.insert(all.end(), rest.begin(), rest.end());
         return all;
     };
-    const auto by_name = test_env::run_tamsel(args({"photo"}), dir.path());
+    const auto by_name = testkit::run_tamsel(args({"photo"}), dir.path());
     ASSERT_EQ(by_name.exit_status, 0);
-    const std::string file = test_env::read_text(dir.file("PHOTO.EPS"));
+    const std::string file = testkit::read_file(dir.file("PHOTO.EPS"));
     const std::string console = banner() + progress("-", preview, 37, 21) + closing();
 
     // -o - keeps the name NAME.EPS in the title: every byte is the file's.
-    const auto to_pipe = test_env::run_tamsel(args({"-o", "-", "photo"}), dir.path());
+    const auto to_pipe = testkit::run_tamsel(args({"-o", "-", "photo"}), dir.path());
     EXPECT_EQ(to_pipe.exit_status, 0);
     EXPECT_TRUE(to_pipe.output == file) << "-o - differs from PHOTO.EPS";
     EXPECT_EQ(to_pipe.errors, console);
 
     // From standard input, to standard output or to a file named by -o,
     // the title is the output's name, "-" for standard output.
-    const auto piped = test_env::run_tamsel_reading(dir.file("photo.gif"), args({"-"}), dir.path());
+    const auto piped = testkit::run_tamsel_reading(dir.file("photo.gif"), args({"-"}), dir.path());
     EXPECT_EQ(piped.exit_status, 0);
     EXPECT_EQ(piped.errors, console);
     EXPECT_NE(piped.output.find("\r\n%%Title: -\r\n"), std::string::npos);
     EXPECT_EQ(without_title(piped.output, preview), without_title(file, preview));
-    const auto named = test_env::run_tamsel(args({"-o", "photo.eps", "photo.gif"}), dir.path());
+    const auto named = testkit::run_tamsel(args({"-o", "photo.eps", "photo.gif"}), dir.path());
     EXPECT_EQ(named.exit_status, 0);
-    const std::string named_file = test_env::read_text(dir.file("photo.eps"));
+    const std::string named_file = testkit::read_file(dir.file("photo.eps"));
     EXPECT_NE(named_file.find("\r\n%%Title: photo.eps\r\n"), std::string::npos);
     EXPECT_EQ(without_title(named_file, preview), without_title(file, preview));
 
@@ -320,8 +321,8 @@ TEST_P(StandardOutput, GivesTheBytesOfTheFileWrittenByName) {
     // epstool reads the header and both sections of the file that went
     // through the pipe.
     REQUIRE_TOOL("epstool");
-    test_env::write_text(dir.file("piped.eps"), to_pipe.output);
-    const auto check = test_env::run_process("epstool", {"--test-eps", "piped.eps"}, dir.path());
+    testkit::write_file(dir.file("piped.eps"), to_pipe.output);
+    const auto check = testkit::run_process("epstool", {"--test-eps", "piped.eps"}, dir.path());
     EXPECT_EQ(check.exit_status, 0) << check.output << check.errors;
 }
 

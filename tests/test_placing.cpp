@@ -218,7 +218,7 @@ LatexRoute pdflatex_rule_route() {
 // The simplest route: the file written under a lower-case name with -o,
 // which pdflatex's own rule for ".eps" converts.
 LatexRoute pdflatex_lower_case_route(const Placed& p) {
-    std::vector<std::string> command = {test_env::binary_path(), "-o", "pic.eps"};
+    std::vector<std::string> command = {testkit::binary_path(), "-o", "pic.eps"};
     command.insert(command.end(), p.switches.begin(), p.switches.end());
     command.push_back("PIC");
     return {true, "", "pic.eps", command, "pic-eps-converted-to.pdf", true};

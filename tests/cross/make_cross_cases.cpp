@@ -179,7 +179,7 @@ void add_cases(Output& out) {
     out.run("no-image", {"no-image", "first"});
     // Bytes that text mode would change on Windows (CR, LF, Ctrl-Z) in the
     // palette: the GIF and the EPS of - and -o - must pass unchanged.
-    Gif binary = one_frame(4, gif_test::random_frame(13, 5, 4, 81));
+    Gif binary = one_frame(4, testkit::random_frame(13, 5, 4, 81));
     binary.global_palette = {{0x0D, 0x0A, 0x1A}, {0x1A, 0x0D, 0x0A}, {0x0A, 0x1A, 0x0D}, {0x0D, 0x0D, 0x0A}};
     out.both("binary-bytes", binary);
 

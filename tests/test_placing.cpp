@@ -216,12 +216,14 @@ LatexRoute pdflatex_rule_route() {
 }
 
 // The simplest route: the file written under a lower-case name with -o,
-// which pdflatex's own rule for ".eps" converts.
+// which pdflatex's own rule for ".eps" converts. Not pic.eps: TeX finds
+// files in any case when the exact one is missing, and would take the
+// earlier route's PIC-EPS-converted-to.pdf for pic.eps's.
 LatexRoute pdflatex_lower_case_route(const Placed& p) {
-    std::vector<std::string> command = {testkit::binary_path(), "-o", "pic.eps"};
+    std::vector<std::string> command = {testkit::binary_path(), "-o", "photo.eps"};
     command.insert(command.end(), p.switches.begin(), p.switches.end());
     command.push_back("PIC");
-    return {true, "", "pic.eps", command, "pic-eps-converted-to.pdf", true};
+    return {true, "", "photo.eps", command, "photo-eps-converted-to.pdf", true};
 }
 
 LatexRoute epstopdf_first_route() {
@@ -373,7 +375,7 @@ const Check checks[] = {
     {"latex and dvips", false, [](const Placed& p) { check_latex_box(p, dvips_route()); }},
     {"pdflatex with the graphics rule for .EPS", false, [](const Placed& p) { check_latex_box(p, pdflatex_rule_route()); }},
     {"epstopdf, then pdflatex on its PDF", false, [](const Placed& p) { check_latex_box(p, epstopdf_first_route()); }},
-    {"tamsel -o pic.eps, then pdflatex", false, [](const Placed& p) { check_latex_box(p, pdflatex_lower_case_route(p)); }},
+    {"tamsel -o photo.eps, then pdflatex", false, [](const Placed& p) { check_latex_box(p, pdflatex_lower_case_route(p)); }},
     {"epstool --extract-preview", true, check_extracted_preview},
 };
 

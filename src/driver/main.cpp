@@ -146,7 +146,7 @@ constexpr SwitchRow switch_table[] = {
 std::FILE* console = stdout;
 
 // The name of standard input and output on the command line, and in reasons.
-constexpr std::string_view standard_stream = "-";
+constexpr std::string_view standard_stream = EPS_STANDARD_OUTPUT;
 
 // The NAME being converted, for the reasons of failures found inside it.
 std::string reason_name;
@@ -180,12 +180,20 @@ std::string decoder_reason(const GifOutcome& o, const char* what) {
     std::exit(1);
 }
 
+// The writer's stops: after its message, the reason, about the GIF or the
+// EPS file.
+[[noreturn]] void stop_handler(int status) {
+    print_reason(eps_failure.about_input ? reason_name : output_name, eps_failure.reason);
+    std::exit(status);
+}
+
 void register_handlers() {
     gif_set_line_handler(eps_line_handler);
     gif_set_palette_handler(eps_palette_handler);
     gif_set_end_handler(eps_end_handler);
     gif_set_error_handler(fatal_error_handler);
     gif_set_start_handler(eps_start_handler);
+    eps_set_stop_handler(stop_handler);
 }
 
 // What the command line asks for.
@@ -309,15 +317,21 @@ GifResult convert_standard_input() {
 
 // Converts one NAME; a failure is explained on standard error.
 GifResult convert(std::string_view argument, const char* output) {
-    if (output != nullptr) {
-        output_name = output;
-    } else if (argument == standard_stream) {
-        output_name = standard_stream;
+    // The title is the name the file is written under; on standard output,
+    // the name it would have had, and for standard input "-".
+    output_title.clear();
+    if (argument == standard_stream) {
+        output_name = output != nullptr ? output : EPS_STANDARD_OUTPUT;
     } else {
         make_file_name(output_name, argument, "EPS");
         upper_case_name(output_name);
+        if (output != nullptr) {
+            if (output == standard_stream) output_title = output_name;
+            output_name = output;
+        }
     }
     GifResult result = argument == standard_stream ? convert_standard_input() : convert_file(argument);
+    if (output_name == EPS_STANDARD_OUTPUT) eps_send_standard_output();
     switch (result) {
         case GIF_OK:
             // Nothing written is not a success.
@@ -347,13 +361,14 @@ GifResult convert(std::string_view argument, const char* output) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const CommandLine line = read_command_line(argc, argv);
+    CommandLine line = read_command_line(argc, argv);
     // The EPS and the console lines never share standard output.
     const bool eps_to_standard_output =
         line.output != nullptr
             ? line.output == standard_stream
             : std::find(line.names.begin(), line.names.end(), standard_stream) != line.names.end();
     if (eps_to_standard_output) console = stderr;
+    line.options.console = console;
     std::fputs(banner, console);
     register_handlers();
     eps_options = line.options;

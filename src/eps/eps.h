@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 // Grey level (0 black .. 255 white) of each palette index. All 0 at start;
@@ -16,8 +17,13 @@ extern uint8_t grey_map[256];
 // before each gif_decode().
 extern std::string output_name;
 
+// What the file's %%Title names, set with output_name; output_name itself
+// when empty.
+extern std::string output_title;
+
 // The output_name that writes the EPS to standard output. The file is
-// built aside and sent by eps_send_standard_output().
+// built aside, since the binary header is filled in last, and sent by
+// eps_send_standard_output().
 inline constexpr const char* EPS_STANDARD_OUTPUT = "-";
 
 // How the samples of the PostScript body are encoded.
@@ -39,6 +45,7 @@ struct EpsOptions {
     // An image's transparent pixels left unpainted: a masked image
     // (PostScript Level 3). Images without a transparent index are as without.
     bool transparency = false;
+    std::FILE* console = stdout;  // where the progress lines and the stops' messages go
 };
 
 extern EpsOptions eps_options;
@@ -55,6 +62,21 @@ void eps_end_handler();
 // that returns (a test harness) leaves the writer idle until the next image.
 using EpsStopHandler = void (*)(int status);
 void eps_set_stop_handler(EpsStopHandler handler);
+
+// Why the writer stopped, for the stop handler: the reason in a few words
+// (the system's, where a call failed), and whether it concerns the GIF (a
+// picture 0 pixels wide, or too large for memory) rather than the EPS file.
+struct EpsFailure {
+    std::string reason;
+    bool about_input;
+};
+
+extern EpsFailure eps_failure;
+
+// Sends the EPS built aside for standard output, if its image was
+// finished, and drops it; call it once the decode that wrote it is over.
+// If it cannot be written, it stops as a failed write does.
+void eps_send_standard_output();
 
 // Closes and frees whatever an unfinished image left open. A decode that
 // stops inside an image (its on_error returned) leaves the file open; the

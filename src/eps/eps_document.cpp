@@ -3,8 +3,10 @@
 // and prolog, and at image end writes the samples in the body the options
 // name, the trailer and, when asked, the preview.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "eps_body.h"
 #include "eps_internal.h"
@@ -12,7 +14,9 @@
 #include "gif/gif.h"
 
 std::string output_name;
+std::string output_title;
 EpsOptions eps_options;
+EpsFailure eps_failure;
 
 namespace {
 
@@ -40,7 +44,7 @@ void write_prolog(std::FILE* file, const EpsGeometry& g, const EpsBodyRow& body,
                  "%%%%Title: %s\r\n"
                  "%%%%TemplateBox:0 0 %u %u\r\n"
                  "%%%%BoundingBox:%u %u %u %u\r\n",
-                 output_name.c_str(), g.width, g.height, g.left, g.bottom, g.left + g.pixwidth,
+                 (output_title.empty() ? output_name : output_title).c_str(), g.width, g.height, g.left, g.bottom, g.left + g.pixwidth,
                  g.bottom + g.pixheight);
     const char* level = eps_higher_level(body.language_level, drawn.language_level);
     if (level != nullptr) std::fprintf(file, "%%%%LanguageLevel: %s\r\n", level);
@@ -81,16 +85,28 @@ void release_image() {
     image_store = nullptr;
 }
 
-// Prints the message and calls the stop handler with status 1.
-void eps_stop_with(const std::string& message) {
-    std::fputs(message.c_str(), stdout);
-    std::fflush(stdout);
+// Prints the message, notes the reason and calls the stop handler with
+// status 1.
+void eps_stop_with(const std::string& message, const std::string& reason, bool about_input = false) {
+    eps_failure = {reason, about_input};
+    std::fputs(message.c_str(), eps_options.console);
+    std::fflush(eps_options.console);
     eps_stop(1);
     release_image();  // only reached when the stop handler returns
 }
 
+// The system's reason for a failed call, from the errno it left.
+std::string system_reason(int error) { return error != 0 ? std::strerror(error) : "a write failed"; }
+
 // A write, seek or close failed.
-void eps_write_failed() { eps_stop_with("Error writing " + output_name + "\n"); }
+void eps_write_failed(int error) { eps_stop_with("Error writing " + output_name + "\n", system_reason(error)); }
+
+// The preview's binary header holds 32-bit offsets and lengths.
+void eps_too_large_for_preview() {
+    eps_stop_with("Error writing " + output_name + "\n",
+                  "with the preview the file would pass the 4 GiB that its DOS EPS header can describe; "
+                  "/P writes it without the preview");
+}
 
 }  // namespace
 
@@ -101,7 +117,7 @@ void eps_abandon_image() { release_image(); }
 void eps_start_handler() {
     release_image();  // an image abandoned by a decode that stopped
     if (!eps_file_create(output_name.c_str())) {
-        eps_stop_with("Error creating " + output_name + "\n");
+        eps_stop_with("Error creating " + output_name + "\n", system_reason(errno));
         return;
     }
 
@@ -116,7 +132,7 @@ void eps_start_handler() {
     // Unpainted in the PostScript, the transparent pixels are the paper's
     // white in the preview.
     geometry.paper_index = drawn.masked ? gif_image.transparent_index : EPS_NO_PAPER_INDEX;
-    std::printf("Writing %s %s preview - basic image size: %u x %u\n", output_name.c_str(),
+    std::fprintf(eps_options.console, "Writing %s %s preview - basic image size: %u x %u\n", output_name.c_str(),
                 eps_options.preview ? "with" : "without", geometry.width, geometry.height);
 
     if (eps_options.preview) {
@@ -129,7 +145,12 @@ void eps_start_handler() {
     // Cleared, so rows the data never delivers hold index 0, not old heap.
     const size_t store_size = static_cast<size_t>(geometry.width) * geometry.height;
     image_store = store_size == 0 ? nullptr : static_cast<uint8_t*>(std::calloc(store_size, 1));
-    if (image_store == nullptr) eps_stop_with("Error allocating memory\n");
+    if (image_store != nullptr) return;
+    const std::string reason = geometry.width == 0    ? "the image is 0 pixels wide"
+                               : geometry.height == 0 ? "the image is 0 pixels high"
+                                                      : "not enough memory for its " + std::to_string(geometry.width) +
+                                                            " x " + std::to_string(geometry.height) + " pixels";
+    eps_stop_with("Error allocating memory\n", reason, true);
 }
 
 void eps_end_handler() {
@@ -139,17 +160,23 @@ void eps_end_handler() {
     }
     const EpsBodyRow& body = eps_body_row(eps_options.body);
     if (eps_options.preview && !preview_file_fits(geometry, body)) {
-        eps_write_failed();  // found now rather than after gigabytes of output
+        eps_too_large_for_preview();  // found now rather than after gigabytes of output
         return;
     }
     body.write_samples(eps_file, image_store, geometry, eps_picture_samples(eps_picture_row(picture)));
     std::fputs(trailer_text, eps_file);
+    // Its sizes fit, as found above: what fails here is a call.
     if (eps_options.preview && !write_tiff_preview(geometry, image_store)) {
-        eps_write_failed();
+        eps_write_failed(errno);
         return;
     }
     const bool written = eps_file_close();
+    const int error = errno;
     std::free(image_store);
     image_store = nullptr;
-    if (!written) eps_write_failed();
+    if (!written) eps_write_failed(error);
+}
+
+void eps_send_standard_output() {
+    if (!eps_file_send_aside()) eps_write_failed(errno);
 }

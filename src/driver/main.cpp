@@ -306,7 +306,7 @@ GifResult convert_file(std::string_view argument) {
 
 // Standard input is read in binary mode on Windows as well.
 GifResult convert_standard_input() {
-    reason_name = standard_stream;
+    reason_name = std::string(standard_stream);  // moved: GCC 12's -Wrestrict misreads a copy here
 #ifdef _WIN32
     _setmode(0, _O_BINARY);
 #endif

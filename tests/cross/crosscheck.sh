@@ -105,6 +105,10 @@ run_cases() { # OUT LINE_ENDS RUNNER PROGRAM
       status=$?
     echo "$status" >"$out/$label/status"
     if [ "$ends" = crlf ]; then sed -i 's/\r$//' "$out/$label/console" "$out/$label/errors"; fi
+    # Windows opens NAME.GIF for the copy NAME.gif, the same name to its
+    # file system, and a reason names the file opened: the extension's case
+    # is not compared.
+    sed -i 's/^\(tamsel: .*\)\.GIF: /\1.gif: /' "$out/$label/errors"
     for eps in "$work"/*.EPS; do
       [ -e "$eps" ] || continue
       if [ "$mode" = digest ]; then

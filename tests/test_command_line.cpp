@@ -134,8 +134,8 @@ std::vector<CommandCase> command_cases() {
         {"no name", {}, {}, {}, "", banner() + closing(), USAGE_LINE, 0, {}},
         {"switches only", {"/P", "/C"}, {}, {}, "", banner() + closing(), USAGE_LINE, 0, {}},
         // Help and version convert nothing, wherever they stand.
-        {"--help", {"--help"}, {{"photo.gif", gif}}, {}, "", "Usage: tamsel [/P] [/C] NAME...\n", "", 0, {}, true},
-        {"-h after a name", {"photo", "-h"}, {{"photo.gif", gif}}, {}, "", "Usage: tamsel [/P] [/C] NAME...\n", "", 0,
+        {"--help", {"--help"}, {{"photo.gif", gif}}, {}, "", "Usage: tamsel [/P] [/C] [/R] [/T] NAME...\n", "", 0, {}, true},
+        {"-h after a name", {"photo", "-h"}, {{"photo.gif", gif}}, {}, "", "Usage: tamsel [/P] [/C] [/R] [/T] NAME...\n", "", 0,
          {}, true},
         {"--version", {"--version"}, {}, {}, "", VERSION_TEXT, "", 0, {}},
         {"-V", {"/P", "-V", "photo"}, {{"photo.gif", gif}}, {}, "", VERSION_TEXT, "", 0, {}},
@@ -250,7 +250,7 @@ TEST(CommandLine, HelpListsEverySwitchOptionAndStatus) {
     testkit::TempDir dir;
     const auto help = testkit::run_tamsel({"--help"}, dir.path());
     EXPECT_EQ(testkit::run_tamsel({"-h"}, dir.path()).output, help.output);
-    for (const char* word : {"/P", "/C", "-o FILE", "--output=FILE", "-o -", "\n  -  ", "--  ", "-h, --help",
+    for (const char* word : {"/P", "/C", "/R", "/T", "-o FILE", "--output=FILE", "-o -", "\n  -  ", "--  ", "-h, --help",
                              "-V, --version", "tamsel: NAME: reason", "\n  0  ", "\n  1  ", "\n  2  ", "\n  3  "})
         EXPECT_NE(help.output.find(word), std::string::npos) << word;
 }

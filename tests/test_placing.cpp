@@ -515,7 +515,7 @@ TEST_P(PastJpegLimit, Ps2pdfDrawsItOnlyWithTheLosslessOptions) {
     ASSERT_EQ(decoded.exit_status, 0) << decoded.errors;
     RgbImage expected;
     ASSERT_TRUE(testkit::read_pnm_file(dir.file("expected.ppm"), expected));
-    Placed placed{dir, expected.width, expected.height, expected.width, expected.height, {}, {}, false};
+    Placed placed{dir, expected.width, expected.height, expected.width, expected.height, {}, {}, false, {args.begin() + 1, args.end()}};
     for (const Rgb& colour : expected.pixels) {
         const uint8_t grey = grey_of(colour);
         placed.picture.push_back({grey, grey, grey});

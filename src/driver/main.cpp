@@ -35,9 +35,9 @@ constexpr const char* version_text =
     "Copyright (c) 2026 the tamsel developers. MIT License: see LICENSE.\n";
 
 constexpr const char* help_text =
-    "Usage: tamsel [/P] [/C] NAME...\n"
-    "  or:  tamsel [/P] [/C] -o FILE NAME\n"
-    "  or:  tamsel [/P] [/C] [-o FILE] - < GIF > EPS\n"
+    "Usage: tamsel [/P] [/C] [/R] [/T] NAME...\n"
+    "  or:  tamsel [/P] [/C] [/R] [/T] -o FILE NAME\n"
+    "  or:  tamsel [/P] [/C] [/R] [/T] [-o FILE] - < GIF > EPS\n"
     "Converts each GIF file NAME into grey-scale Encapsulated PostScript: reads\n"
     "NAME.GIF, or NAME.gif, or else NAME exactly as given, and writes NAME.EPS with\n"
     "NAME in capitals (any extension given is replaced).\n"
@@ -45,6 +45,8 @@ constexpr const char* help_text =
     "Switches, anywhere on the line, in either case:\n"
     "  /P                   no TIFF preview and no binary header: plain PostScript\n"
     "  /C                   compact body: LZW and ASCII85 (PostScript Level 2)\n"
+    "  /R                   the GIF's colours rather than grey (PostScript Level 2)\n"
+    "  /T                   transparent pixels left unpainted (PostScript Level 3)\n"
     "\n"
     "Options:\n"
     "  -o FILE, --output=FILE  write the EPS to FILE, exactly as named; one NAME only\n"

@@ -87,13 +87,19 @@ that dvips draws fills that box.
 \end{document}
 TEX
 
-(cd "$work" && latex -interaction=nonstopmode -halt-on-error page.tex >/dev/null &&
-    dvips -q -o page.ps page.dvi)
-gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r96 -dTextAlphaBits=4 \
-    -sOutputFile="$work/page.pgm" "$work/page.ps"
-pnmtopng "$work/page.pgm" >"$page_out.tmp"
-mv "$page_out.tmp" "$page_out"
-echo "wrote $page_out"
+# Typesets $work/NAME.tex with latex and dvips and draws the page at 96 dpi
+# with the Ghostscript DEVICE (pgmraw, ppmraw) into the PNG file OUT.
+typeset_page() {
+    (cd "$work" && latex -interaction=nonstopmode -halt-on-error "$1.tex" >/dev/null &&
+        dvips -q -o "$1.ps" "$1.dvi")
+    gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE="$2" -r96 -dTextAlphaBits=4 \
+        -sOutputFile="$work/$1.pnm" "$work/$1.ps"
+    pnmtopng "$work/$1.pnm" >"$3.tmp"
+    mv "$3.tmp" "$3"
+    echo "wrote $3"
+}
+
+typeset_page page pgmraw "$page_out"
 
 # The logo: the word in rainbow colours on white, white made the GIF's
 # transparent colour.
@@ -138,10 +144,4 @@ so that the page shows through them:
 \end{document}
 TEX
 
-(cd "$work" && latex -interaction=nonstopmode -halt-on-error logo.tex >/dev/null &&
-    dvips -q -o logo.ps logo.dvi)
-gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r96 -dTextAlphaBits=4 \
-    -sOutputFile="$work/logo.ppm" "$work/logo.ps"
-pnmtopng "$work/logo.ppm" >"$logo_out.tmp"
-mv "$logo_out.tmp" "$logo_out"
-echo "wrote $logo_out"
+typeset_page logo ppmraw "$logo_out"

@@ -2,9 +2,9 @@
 // Fuzzes the whole conversion of one GIF into an EPS file, with the
 // writer's fatal stops and on_error returning. The first byte of the input
 // picks the writer's mode, every combination of its options (preview or
-// not, the hex or the compact body, ...): its value modulo the number of
-// modes, in the order of testkit::every_mode(). The rest is the GIF; an
-// empty input is an empty GIF in the first mode.
+// not, the hex or the compact body, grey or /R /T): its
+// value modulo the number of modes, in the order of testkit::every_mode().
+// The rest is the GIF; an empty input is an empty GIF in the first mode.
 #include "fuzz_main.h"
 
 #include "testkit/conversion_check.h"

@@ -39,6 +39,10 @@ struct ConversionState {
     // did, as the writer writes missing rows; empty when not kept.
     std::vector<uint8_t> picture;
     bool picture_kept = false;
+    // Its samples are palette indices rather than grey levels: drawn in
+    // colour (a file with a colour table, with /R) or masked (an image
+    // with a transparent index, with /T).
+    bool indexed = false;
     bool data_failed = false;
 };
 
@@ -86,6 +90,8 @@ void on_start() {
     state.last_height = gif_image.height;
     state.picture_kept = area <= KEPT_PICTURE_MOST;
     state.picture.assign(state.picture_kept ? area : 0, 0);
+    state.indexed = (eps_options.colour && gif_image.palette_count != 0) ||
+                    (eps_options.transparency && gif_image.transparent);
     state.phase = Phase::start;
     eps_start_handler();
     state.phase = Phase::lines;
@@ -150,11 +156,12 @@ ConversionOutcome check_conversion(const std::string& input, const std::string& 
         eps_abandon_image();
         state.outcome.messages = capture.finish();
     }
-    // The picture, as grey levels through the map the writer used.
+    // The picture, as grey levels through the map the writer used, or as
+    // its indices.
     std::vector<uint8_t> levels;
     if (state.last_ended && state.picture_kept) {
         levels.reserve(state.picture.size());
-        for (const uint8_t index : state.picture) levels.push_back(grey_map[index]);
+        for (const uint8_t index : state.picture) levels.push_back(state.indexed ? index : grey_map[index]);
     }
     reset_program_state();
 

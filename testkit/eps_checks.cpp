@@ -126,7 +126,7 @@ std::string check_finished_file(const std::string& file, const EpsOptions& optio
         if (reader.body != options.body) continue;
         const BodyReading reading = reader.read(parts->rows, width, height);
         if (!reading.problem.empty()) return reading.problem;
-        if (levels != nullptr && reading.samples != *levels) return "the body's samples are not the picture's grey levels";
+        if (levels != nullptr && reading.samples != *levels) return "the body's samples are not the picture's";
         return {};
     }
     return "no reader for body " + std::to_string(static_cast<int>(options.body));

@@ -22,7 +22,7 @@ std::string check_unfinished_file(const std::string& file, const EpsOptions& opt
 // rows of 2 * width upper-case hex digits and CR LF; a compact one is
 // ASCII85 text in lines that DSC allows, of LZW codes from a Clear to EOD,
 // of width * height samples. When levels is given (height rows of width
-// grey levels) the samples must be those.
+// samples: grey levels, or palette indices) the samples must be those.
 std::string check_finished_file(const std::string& file, const EpsOptions& options, uint32_t width,
                                 uint32_t height, const std::vector<uint8_t>* levels = nullptr);
 

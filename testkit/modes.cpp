@@ -9,17 +9,25 @@ namespace testkit {
 namespace {
 
 struct OptionValue {
-    const char* name;                    // in mode and test names
-    const char* switch_text;             // nullptr for the default, which no switch asks for
+    const char* name;                       // in mode and test names
+    std::vector<const char*> switch_texts;  // none for the default, which no switch asks for
     void (*select)(EpsOptions& options);
 };
 
 // One row per option, its default value first.
+//
+// Colour and transparency share one axis of two values, grey and both: with
+// both, a file takes each of the pictures by what it holds (in colour where
+// it has a colour table, grey where it has none, masked where an image has
+// a transparent index), which covers every path of the two options at half
+// the runs of two axes. The tests of each option alone are their own.
 const std::vector<std::vector<OptionValue>> option_values = {
-    {{"preview", nullptr, [](EpsOptions& o) { o.preview = true; }},
-     {"no_preview", "/P", [](EpsOptions& o) { o.preview = false; }}},
-    {{"hex", nullptr, [](EpsOptions& o) { o.body = EPS_BODY_HEX; }},
-     {"compact", "/C", [](EpsOptions& o) { o.body = EPS_BODY_COMPACT; }}},
+    {{"preview", {}, [](EpsOptions& o) { o.preview = true; }},
+     {"no_preview", {"/P"}, [](EpsOptions& o) { o.preview = false; }}},
+    {{"hex", {}, [](EpsOptions& o) { o.body = EPS_BODY_HEX; }},
+     {"compact", {"/C"}, [](EpsOptions& o) { o.body = EPS_BODY_COMPACT; }}},
+    {{"grey", {}, [](EpsOptions& o) { o.colour = o.transparency = false; }},
+     {"colour_transparency", {"/R", "/T"}, [](EpsOptions& o) { o.colour = o.transparency = true; }}},
 };
 
 std::vector<Mode> combinations() {
@@ -32,7 +40,7 @@ std::vector<Mode> combinations() {
                 if (!m.name.empty()) m.name += '_';
                 m.name += value.name;
                 value.select(m.options);
-                if (value.switch_text != nullptr) m.switches.push_back(value.switch_text);
+                for (const char* text : value.switch_texts) m.switches.push_back(text);
                 longer.push_back(std::move(m));
             }
         modes = std::move(longer);

@@ -18,7 +18,7 @@ namespace testkit {
 struct Mode {
     std::string name;                   // the values' names joined by '_': "no_preview_compact"
     EpsOptions options;
-    std::vector<std::string> switches;  // one per option away from its default: {"/P", "/C"}
+    std::vector<std::string> switches;  // those of the options away from their defaults: {"/P", "/C"}
 };
 
 // Every combination, the program's default (no switch) first.

@@ -129,6 +129,18 @@ TEST_P(OneRun, EachFileAsAloneButTheDocumentedCarryOverOfLevels) {
     const std::vector<std::string> together = convert_in_one_run(gifs, mode);
     ASSERT_EQ(together.size(), files.size());
 
+    // With /R a file without any colour table is drawn in grey, with the
+    // levels in force: as in the same run without /R (or /T, where the run
+    // holds no transparent index).
+    std::vector<std::string> together_in_grey;
+    const testkit::Mode* grey = nullptr;
+    if (mode.options.colour) {
+        std::string name = mode.name;
+        name.replace(name.find("_colour_transparency"), 20, "_grey");
+        grey = &testkit::mode_named(name);
+        together_in_grey = convert_in_one_run(gifs, *grey);
+    }
+
     Levels levels{};  // all 0 as the program starts
     size_t carried = 0;
     for (size_t i = 0; i < files.size(); ++i) {
@@ -137,6 +149,11 @@ TEST_P(OneRun, EachFileAsAloneButTheDocumentedCarryOverOfLevels) {
         const std::string alone = convert_alone(file.name, file.gif, mode);
         if (has_table(file.gif)) {
             EXPECT_TRUE(together[i] == alone) << "differs from a run of its own";
+        } else if (grey != nullptr) {
+            ++carried;
+            EXPECT_TRUE(together[i] == together_in_grey[i]) << "not as in the run without /R /T";
+            EXPECT_TRUE(alone == convert_alone(file.name, file.gif, *grey)) << "alone, not as without /R /T";
+            EXPECT_FALSE(together[i] == alone) << "the levels left before it made no difference";
         } else {
             ++carried;
             EXPECT_TRUE(together[i] == convert_alone(file.name, with_levels(file.gif, levels), mode))

@@ -102,6 +102,8 @@ std::vector<SweepCase> sweep_cases() {
     Gif two_images;
     two_images.global_palette = testkit::random_palette(16, 3);
     two_images.frames = {random_frame(8, 6, 16, 3), random_frame(5, 7, 16, 4)};
+    // The first with a transparent index, which the second must not take.
+    two_images.frames[0].extensions_before = {testkit::graphic_control_extension(0, 5)};
     cases.push_back({"two_images", two_images, {}});
 
     // Local, then global again (it must be brought back), then local.

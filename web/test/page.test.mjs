@@ -252,9 +252,12 @@ for (const kind of browsers) {
       });
 
       it('gives the program\'s version and its licence, the text in the page', async () => {
-        const [, version] = nativeRun(sample, []).messages.match(/TAMSEL version (\S+)/);
-        const footer = await page.$eval('footer', (found) => found.textContent.replace(/\s+/g, ' ').trim());
-        assert.match(footer, new RegExp(`^tamsel version ${version.replaceAll('.', '\\.')}, free software under the MIT licence\\.`));
+        // The first line of `tamsel --version`.
+        const version = spawnSync(setting.binary, ['--version'], { encoding: 'utf8' }).stdout.split('\n')[0];
+        assert.match(version, /^tamsel \d/);
+        assert.equal(await page.$eval('#version', (found) => found.textContent), version);
+        const footer = await page.$eval('footer p', (found) => found.textContent.replace(/\s+/g, ' ').trim());
+        assert.equal(footer, `${version}, free software under the MIT licence.`);
         await page.click('#show-licence');
         const shown = await page.$eval('#licence', (dialog) => ({ open: dialog.open, text: dialog.querySelector('pre').textContent }));
         assert.deepEqual(shown, { open: true, text: fs.readFileSync(licenceFile, 'utf8').trim() });

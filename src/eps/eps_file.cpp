@@ -6,6 +6,7 @@
 // file and sent out when the caller is done with it.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #ifdef _WIN32
@@ -29,12 +30,26 @@ char eps_file_buffer[EPS_FILE_BUFFER_SIZE];
 // image creates it anew, as it does a named file.
 std::FILE* aside_file;
 
+#ifdef _WIN32
+// Windows' tmpfile() makes its file in the root of the drive, where a user
+// may not write: this one lies where TMP says, and goes when it is closed.
+std::FILE* temporary_file() {
+    char* name = _tempnam(nullptr, "tamsel");
+    if (name == nullptr) return nullptr;
+    std::FILE* file = std::fopen(name, "w+bTD");
+    std::free(name);
+    return file;
+}
+#else
+std::FILE* temporary_file() { return std::tmpfile(); }
+#endif
+
 }  // namespace
 
 bool eps_file_create(const char* name) {
     if (std::strcmp(name, EPS_STANDARD_OUTPUT) == 0) {
         if (aside_file != nullptr) std::fclose(aside_file);
-        aside_file = std::tmpfile();
+        aside_file = temporary_file();
         eps_file = aside_file;
     } else {
         eps_file = std::fopen(name, "wb");

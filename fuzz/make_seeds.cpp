@@ -72,13 +72,15 @@ std::vector<uint8_t> runs_file(std::initializer_list<std::pair<std::vector<uint8
     return file;
 }
 
-// Each seed as DIR/decode/NAME.gif for fuzz_decode, and once per mode as
-// DIR/convert/NAME-MODE, the GIF behind the byte that picks the mode, for
-// fuzz_convert.
-int write_seed(const std::string& dir, const std::string& name, const std::vector<uint8_t>& gif) {
+// Each seed as DIR/decode/NAME.gif for fuzz_decode, and for fuzz_convert
+// as DIR/convert/NAME-MODE, the GIF behind the byte that picks the mode:
+// once per mode, or with only_mode >= 0 in that mode alone.
+int write_seed(const std::string& dir, const std::string& name, const std::vector<uint8_t>& gif,
+               int only_mode = -1) {
     testkit::write_file(dir + "/decode/" + name + ".gif", gif);
     const std::vector<testkit::Mode>& modes = testkit::every_mode();
     for (size_t m = 0; m < modes.size(); ++m) {
+        if (only_mode >= 0 && m != static_cast<size_t>(only_mode)) continue;
         std::vector<uint8_t> input(gif.size() + 1, static_cast<uint8_t>(m));
         std::copy(gif.begin(), gif.end(), input.begin() + 1);
         testkit::write_file(dir + "/convert/" + name + "-" + modes[m].name, input);
@@ -167,12 +169,16 @@ int main(int argc, char** argv) {
     int written = 0;
     for (const auto& [name, gif] : seeds) written += write_seed(dir, name, testkit::encode_gif(gif));
     for (const auto& [name, bytes] : slides) written += write_seed(dir, name, bytes);
-    // Further GIFs named on the command line, such as the corpus's.
+    // Further GIFs named on the command line, such as the corpus's, each in
+    // one mode in turn: a corpus of hundreds would otherwise be read
+    // hundreds of times over before fuzzing starts.
+    const auto mode_count = static_cast<int>(testkit::every_mode().size());
     for (int i = 2; i < argc; ++i) {
         const std::string bytes = testkit::read_file(argv[i]);
-        written += write_seed(dir, "given-" + std::to_string(i - 1), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        written += write_seed(dir, "given-" + std::to_string(i - 1), std::vector<uint8_t>(bytes.begin(), bytes.end()),
+                              (i - 2) % mode_count);
     }
-    std::printf("wrote %d seeds to %s/decode, and each in every mode to %s/convert\n", written, dir.c_str(),
-                dir.c_str());
+    std::printf("wrote %d seeds to %s/decode, and to %s/convert each generated one in every mode\n", written,
+                dir.c_str(), dir.c_str());
     return 0;
 }

@@ -61,6 +61,11 @@ const Mode& mode_named(const std::string& name) {
     throw std::invalid_argument("no mode named " + name);
 }
 
+bool mode_takes_copy(const Mode& mode, size_t copy) {
+    const uint8_t index = byte_of_mode(mode);
+    return index == 0 || copy % (every_mode().size() - 1) == index - 1u;
+}
+
 const Mode& mode_of_byte(uint8_t byte) { return every_mode()[byte % every_mode().size()]; }
 
 uint8_t byte_of_mode(const Mode& mode) {

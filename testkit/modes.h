@@ -6,6 +6,7 @@
 // harness that runs each mode takes it up.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -29,6 +30,12 @@ const Mode& mode_named(const std::string& name);
 
 // Its name, in GoogleTest's messages.
 inline void PrintTo(const Mode& mode, std::ostream* out) { *out << mode.name; }
+
+// For sweeps over many damaged copies of a file in every mode, at a cost
+// that does not grow with the number of modes: the first mode takes every
+// copy, and each other mode a share, the copies whose number falls to it,
+// spread over the whole sweep; the shares together hold every copy once.
+bool mode_takes_copy(const Mode& mode, size_t copy);
 
 // The mode a byte selects, the byte taken modulo the number of modes: how
 // the conversion fuzz harness reads the first byte of its input.

@@ -3,7 +3,8 @@
 // message and exit status, is never killed by a signal, and a file left by
 // a fatal error holds only what the program wrote (the header and the
 // prolog). valgrind checks that no uninitialised byte reaches a file. Each
-// runs in every mode of the writer.
+// runs in every mode of the writer: the default mode takes every file, each
+// other mode its share (testkit::mode_takes_copy).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -102,7 +103,11 @@ TEST_P(RobustProcess, DamagedCopiesEndInDocumentedWays) {
         v[bit / 8] = static_cast<char>(v[bit / 8] ^ (1 << (bit % 8)));
         variants.push_back(v);
     }
-    for (size_t i = 0; i < variants.size(); ++i) EXPECT_EQ(check_process_run(variants[i], GetParam()), "") << "variant " << i;
+    for (size_t i = 0; i < variants.size(); ++i) {
+        if (testkit::mode_takes_copy(GetParam(), i)) {
+            EXPECT_EQ(check_process_run(variants[i], GetParam()), "") << "variant " << i;
+        }
+    }
 }
 
 std::vector<std::string> damaged_corpus_files() {
@@ -116,12 +121,16 @@ TEST_P(RobustProcess, CorruptAndTruncatedCorpusFilesEndInDocumentedWays) {
     REQUIRE_CORPUS();
     const auto files = damaged_corpus_files();
     ASSERT_FALSE(files.empty()) << "no corrupt or truncated files listed in the corpus manifest";
-    size_t passed_over = 0;
+    size_t converted = 0, passed_over = 0;
     for (size_t i = 0; i < files.size(); ++i) {
-        if (writes_a_huge_body(files[i], GetParam())) ++passed_over;
+        if (!testkit::mode_takes_copy(GetParam(), i)) continue;
+        if (writes_a_huge_body(files[i], GetParam()))
+            ++passed_over;
+        else
+            ++converted;
         EXPECT_EQ(check_process_run(testkit::read_file(files[i]), GetParam()), "") << files[i];
     }
-    std::cout << files.size() - passed_over << " files converted, " << passed_over
+    std::cout << converted << " files converted, " << passed_over
               << " passed over: their bodies would be huge in this mode\n";
 }
 

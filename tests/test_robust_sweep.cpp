@@ -2,8 +2,9 @@
 // Damaged copies of small, valid GIFs: cut at every byte offset and with
 // every single bit flipped. Each copy goes through the decoder and through
 // the whole conversion in this process (on_error and the writer's stops
-// return), in each mode of the writer, and must end in a documented outcome
-// with nothing left open.
+// return), in the default mode of the writer and in one other (each mode
+// takes a share of the copies), and must end in a documented outcome with
+// nothing left open.
 // Each sweep counts how its copies end and fails when it never reached an
 // ending it should (a sweep whose damage all fell in the header would
 // prove little). ASan, UBSan and LeakSanitizer watch every run.
@@ -134,6 +135,12 @@ class RobustSweep : public ::testing::TestWithParam<std::tuple<SweepCase, testki
 protected:
     static const SweepCase& sweep_case() { return std::get<0>(GetParam()); }
     static const testkit::Mode& mode() { return std::get<1>(GetParam()); }
+    // The decoder does not know the writer's mode: its own checks, and what
+    // a sweep must reach, are judged in the first mode, which converts every
+    // copy; each other mode converts its share (testkit::mode_takes_copy).
+    // So each copy is converted in the default mode and in one other.
+    static bool decoder_checks() { return testkit::byte_of_mode(mode()) == 0; }
+    static bool converts(size_t copy) { return testkit::mode_takes_copy(mode(), copy); }
 
     void SetUp() override {
         bytes_ = testkit::encode_gif(sweep_case().gif);
@@ -155,7 +162,8 @@ protected:
         if (!decoded.problem.empty()) return "decoder: " + decoded.problem;
         // Decoded after the previous variant and again after itself: no
         // state may carry over.
-        if (testkit::check_decode(input_).digest != decoded.digest) return "decoder: a second decode differs";
+        if (decoder_checks() && testkit::check_decode(input_).digest != decoded.digest)
+            return "decoder: a second decode differs";
         const testkit::ConversionOutcome converted = testkit::check_conversion(input_, output_, mode().options, MAX_WRITTEN_AREA);
         if (!converted.problem.empty()) return "conversion: " + converted.problem;
         if (converted.result != decoded.result) return "conversion and decoder disagree on the result";
@@ -189,11 +197,13 @@ TEST_P(RobustSweep, EveryCutEndsInADocumentedOutcome) {
     Reached reached;
     int failures = 0;
     for (size_t cut = 0; cut <= bytes_.size() && failures < 5; ++cut) {
+        if (!converts(cut)) continue;
         write_variant(std::vector<uint8_t>(bytes_.begin(), bytes_.begin() + static_cast<long>(cut)));
         SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(bytes_.size()));
         const std::string problem = check_runs(reached);
         EXPECT_EQ(problem, "");
         if (!problem.empty()) ++failures;
+        if (!decoder_checks()) continue;
 
         const testkit::DecodeRun run = testkit::decode_file(input_);
         const size_t errors = run.count(testkit::GifEventKind::error);
@@ -226,9 +236,9 @@ TEST_P(RobustSweep, EveryCutEndsInADocumentedOutcome) {
         if (HasFailure()) ++failures;
     }
     std::cout << "cuts of " << sweep_case().name << " in " << mode().name << ": " << reached.text() << "\n";
-    reached.expect_reached("every cut");
+    if (decoder_checks()) reached.expect_reached("every cut");
     // A cut between images ends the stream at a block boundary.
-    if (image_count > 1) {
+    if (image_count > 1 && decoder_checks()) {
         EXPECT_GT(clean_before_the_last_image, 0u) << "no cut ended cleanly between images";
     }
 }
@@ -240,12 +250,14 @@ TEST_P(RobustSweep, EveryBitFlipEndsInADocumentedOutcome) {
     Reached reached;
     int failures = 0;
     std::vector<uint8_t> variant = bytes_;
+    size_t copy = 0;
     for (const ByteRange& range : ranges) {
         const long first = range.first < 0 ? size + range.first : range.first;
         const long last = range.last == 0 ? size : range.last;
         ASSERT_TRUE(0 <= first && first < last && last <= size);
         for (auto byte = static_cast<size_t>(first); byte < static_cast<size_t>(last) && failures < 5; ++byte) {
             for (int bit = 0; bit < 8; ++bit) {
+                if (!converts(copy++)) continue;
                 const auto mask = static_cast<uint8_t>(1u << bit);
                 variant[byte] ^= mask;
                 write_variant(variant);
@@ -257,7 +269,7 @@ TEST_P(RobustSweep, EveryBitFlipEndsInADocumentedOutcome) {
         }
     }
     std::cout << "bit flips of " << sweep_case().name << " in " << mode().name << ": " << reached.text() << "\n";
-    reached.expect_reached("every bit flip");
+    if (decoder_checks()) reached.expect_reached("every bit flip");
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallGifs, RobustSweep,

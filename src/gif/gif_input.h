@@ -7,13 +7,16 @@
 
 #include <cstdint>
 
+#include "gif_layout.h"
+
 inline constexpr uint32_t GIF_INPUT_BUFFER_SIZE = 4096;
 
-// Buffered input of the file being decoded.
-struct GifInput {
+// Buffered input of the file being decoded. Its buffer starts a page
+// (gif_layout.h).
+struct alignas(GIF_PAGE_BYTES) GifInput {
+    uint8_t buffer[GIF_INPUT_BUFFER_SIZE];
     const uint8_t* cursor;  // next unread byte in buffer
     uint32_t buffered;      // unread bytes in buffer, 0 to GIF_INPUT_BUFFER_SIZE
-    uint8_t buffer[GIF_INPUT_BUFFER_SIZE];
     int handle;             // the open file
     int block_left;         // bytes left in the current image-data sub-block
     int block_size;         // bytes of the current image-data sub-block

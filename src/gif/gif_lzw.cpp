@@ -17,6 +17,7 @@
 
 #include "gif_input.h"
 #include "gif_internal.h"
+#include "gif_layout.h"
 #include "gif_state.h"
 #include "gif_window.h"
 
@@ -43,18 +44,21 @@ constexpr int INTERLACE_LAST_PASS = 4;
 // next_code - 1 are defined; roots are their own one-character strings,
 // kept at the window's start. The last slot is the spare that a full table
 // writes into.
-struct LzwDecoder {
-    int interlace_pass;
-    uint8_t string_stack[LZW_MAX_STRING];
+//
+// The record starts at a page, every array at a cache line (gif_layout.h),
+// those the loop touches at every code first.
+struct alignas(GIF_PAGE_BYTES) LzwDecoder {
     uint32_t place[LZW_TABLE_SIZE + 1];
-    uint16_t length[LZW_TABLE_SIZE + 1];
-    uint16_t prefix[LZW_TABLE_SIZE + 1];
-    uint8_t last_char[LZW_TABLE_SIZE + 1];
+    alignas(GIF_LINE_BYTES) uint16_t length[LZW_TABLE_SIZE + 1];
+    alignas(GIF_LINE_BYTES) uint16_t prefix[LZW_TABLE_SIZE + 1];
     // Every byte of it that reaches a line or lies within a string's run is
     // written first (a copy's chunks may read past a run, but what they
     // carry there is overwritten). It is cleared with the rest all the same,
     // so that no file's pixels can ever reach the next file's handlers.
-    uint8_t window[WINDOW_SIZE];
+    alignas(GIF_LINE_BYTES) uint8_t window[WINDOW_SIZE];
+    alignas(GIF_LINE_BYTES) uint8_t last_char[LZW_TABLE_SIZE + 1];
+    uint8_t string_stack[LZW_MAX_STRING];
+    int interlace_pass;
 };
 
 LzwDecoder lzw;
@@ -281,7 +285,9 @@ void lzw_spell_string(uint32_t code, uint32_t at) {
 
 void lzw_clear_state() { std::memset(&lzw, 0, sizeof lzw); }
 
-bool lzw_decode_image(int min_code_size) {
+// Starts at a cache line, so that its loops fall the same way across the
+// processor's instruction fetch blocks wherever the linker places it.
+[[gnu::aligned(GIF_LINE_BYTES)]] bool lzw_decode_image(int min_code_size) {
     // Reset first: on_error reads them, and they still hold the last image's.
     gif_image.column = 0;
     gif_image.row = 0;

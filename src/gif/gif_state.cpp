@@ -5,8 +5,10 @@
 #include "gif_state.h"
 
 #include "gif_input.h"
+#include "gif_layout.h"
 
-GifImage gif_image;
+// At a page: the decode loop writes its line (gif_layout.h).
+alignas(GIF_PAGE_BYTES) GifImage gif_image;
 GifOutcome gif_outcome;
 
 void gif_note_fault(const char* reason, uint64_t offset) {

@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,9 +33,9 @@
 namespace {
 
 // On every file our decoder must be at least this many times as fast as
-// giflib; on the real GIFs at least as fast as Wuffs.
+// giflib; on the real GIFs at least this many times as fast as Wuffs.
 constexpr double GIFLIB_TARGET_RATIO = 3.0;
-constexpr double WUFFS_TARGET_RATIO = 1.0;
+constexpr double WUFFS_TARGET_RATIO = 1.4;
 constexpr int REPETITIONS = 9;
 constexpr double MIN_SECONDS_PER_REPETITION = 0.1;
 
@@ -161,7 +162,7 @@ const char* verdict(double ratio, double target, bool is_target, bool& all_pass)
     return pass ? "PASS" : "FAIL";
 }
 
-bool print_ratio_table(const MedianCollector& results, bool with_wuffs) {
+bool print_ratio_table(const MedianCollector& results) {
     bool all_pass = true;
     std::printf("\nDecoder throughput, medians of %d interleaved repetitions\n", REPETITIONS);
     std::printf("Targets: tamsel >= %.1f x giflib on every file; >= %.1f x Wuffs on the real GIFs\n",
@@ -170,33 +171,40 @@ bool print_ratio_table(const MedianCollector& results, bool with_wuffs) {
                 "wuffs", "/giflib", "", "/wuffs", "");
     std::printf("%-28s %10s %8s %9s %9s %9s\n", "", "", "", "Mpx/s", "Mpx/s", "Mpx/s");
     for (const BenchFile& file : bench_files) {
+        // 0 where a peer was not measured: skipped, or left out by --benchmark_filter.
         double seconds[PEERS] = {};
-        bool missing = false;
         for (int peer = 0; peer < PEERS; ++peer) {
             const auto found = results.median_seconds.find(benchmark_name(file, static_cast<Peer>(peer)));
             if (found != results.median_seconds.end()) seconds[peer] = found->second;
-            else if (peer != WUFFS || with_wuffs) missing = true;
         }
-        if (missing) {
+        if (seconds[TAMSEL] == 0) {
             std::printf("%-28s not measured\n", file.label.c_str());
             continue;
         }
         const double megapixels = static_cast<double>(file.pixels.size()) / 1e6;
-        const double over_giflib = seconds[GIFLIB] / seconds[TAMSEL];
-        std::printf("%-28s %10zu %8.2f %9.0f %9.0f ", file.label.c_str(), file.bytes, megapixels,
-                    megapixels / seconds[TAMSEL], megapixels / seconds[GIFLIB]);
-        if (with_wuffs) std::printf("%9.0f ", megapixels / seconds[WUFFS]);
-        else std::printf("%9s ", "-");
-        std::printf("%7.2f %5s ", over_giflib, verdict(over_giflib, GIFLIB_TARGET_RATIO, true, all_pass));
-        if (with_wuffs) {
-            const double over_wuffs = seconds[WUFFS] / seconds[TAMSEL];
-            std::printf("%7.2f %5s\n", over_wuffs, verdict(over_wuffs, WUFFS_TARGET_RATIO, file.real, all_pass));
+        std::printf("%-28s %10zu %8.2f", file.label.c_str(), file.bytes, megapixels);
+        for (const double peer_seconds : seconds)
+            if (peer_seconds != 0) std::printf(" %9.0f", megapixels / peer_seconds);
+            else std::printf(" %9s", "-");
+        if (seconds[GIFLIB] != 0) {
+            const double over_giflib = seconds[GIFLIB] / seconds[TAMSEL];
+            std::printf(" %7.2f %5s", over_giflib, verdict(over_giflib, GIFLIB_TARGET_RATIO, true, all_pass));
         } else {
-            std::printf("%7s %5s\n", "-", "-");
+            std::printf(" %7s %5s", "-", "-");
+        }
+        if (seconds[WUFFS] != 0) {
+            const double over_wuffs = seconds[WUFFS] / seconds[TAMSEL];
+            std::printf(" %7.2f %5s\n", over_wuffs, verdict(over_wuffs, WUFFS_TARGET_RATIO, file.real, all_pass));
+        } else {
+            std::printf(" %7s %5s\n", "-", "-");
         }
     }
     return all_pass;
 }
+
+// The fastest repetition, printed beside the median: a shared machine only
+// ever slows a run down, so link_order.sh compares builds by it.
+double fastest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
 void register_benchmarks(bool with_wuffs) {
     for (const BenchFile& file : bench_files)
@@ -207,6 +215,7 @@ void register_benchmarks(bool with_wuffs) {
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(MIN_SECONDS_PER_REPETITION)
                 ->Repetitions(REPETITIONS)
+                ->ComputeStatistics("min", fastest)
                 ->ReportAggregatesOnly(true);
         }
 }
@@ -260,7 +269,7 @@ int main(int argc, char** argv) {
     MedianCollector results;
     benchmark::RunSpecifiedBenchmarks(&results);
     benchmark::Shutdown();
-    const bool targets_met = print_ratio_table(results, with_wuffs) && !decoder_failed;
+    const bool targets_met = print_ratio_table(results) && !decoder_failed;
     if (!setup_ok) std::printf("A peer or the real GIFs are missing, and CI=true: failing\n");
     return targets_met && setup_ok ? 0 : 1;
 }

@@ -19,7 +19,7 @@ struct BodyReading {
     std::string problem;
 };
 
-BodyReading read_hex_body(std::string_view rows, uint32_t width, uint32_t height) {
+BodyReading read_hex_body(std::string_view rows, uint32_t width, uint32_t height, size_t) {
     BodyReading reading;
     const uint64_t row_size = 2ull * width + 2;
     if (rows.size() != height * row_size) {
@@ -53,17 +53,13 @@ std::string dsc_line_problem(std::string_view text) {
     return {};
 }
 
-BodyReading read_compact_body(std::string_view text, uint32_t width, uint32_t height) {
+BodyReading read_compact_body(std::string_view text, uint32_t width, uint32_t height, size_t line_digits) {
     BodyReading reading;
     reading.problem = dsc_line_problem(text);
     if (!reading.problem.empty()) return reading;
-    const Decoded codes = ascii85_decode(text);
+    const Decoded codes = ascii85_decode(text, line_digits);
     if (!codes.error.empty()) {
         reading.problem = "ASCII85: " + codes.error;
-        return reading;
-    }
-    if (text.substr(codes.used) != "\r\n") {
-        reading.problem = "more than CR LF after the ASCII85 text's ~>";
         return reading;
     }
     LzwStats stats;
@@ -86,7 +82,8 @@ BodyReading read_compact_body(std::string_view text, uint32_t width, uint32_t he
 // How each body is read back: one row per body.
 struct BodyReader {
     EpsBody body;
-    BodyReading (*read)(std::string_view body_text, uint32_t width, uint32_t height);
+    // line_digits: the characters of a line of text, for a body in ASCII85.
+    BodyReading (*read)(std::string_view body_text, uint32_t width, uint32_t height, size_t line_digits);
 };
 
 constexpr BodyReader body_readers[] = {
@@ -122,9 +119,12 @@ std::string check_finished_file(const std::string& file, const EpsOptions& optio
     if (!ps.ends_with(PS_ENDING)) return "PostScript does not end with showpage";
     const auto parts = split_postscript(ps);
     if (!parts) return "no prolog or no ending";
+    // The grey picture's ASCII85 lines are 75 characters; an indexed one
+    // (an image dictionary) uses lines of 250, within DSC's 255.
+    const size_t line_digits = parts->prolog.find("/ImageType") != std::string_view::npos ? 250 : 75;
     for (const BodyReader& reader : body_readers) {
         if (reader.body != options.body) continue;
-        const BodyReading reading = reader.read(parts->rows, width, height);
+        const BodyReading reading = reader.read(parts->rows, width, height, line_digits);
         if (!reading.problem.empty()) return reading.problem;
         if (levels != nullptr && reading.samples != *levels) return "the body's samples are not the picture's";
         return {};

@@ -64,6 +64,51 @@ Decoded ascii85_decode(std::string_view text) {
     return out;
 }
 
+Decoded ascii85_decode(std::string_view text, size_t line_digits) {
+    Decoded out = ascii85_decode(text);
+    if (!out.error.empty()) return out;
+    if (text.substr(out.used) != "\r\n") {
+        out.error = "not CR LF after \"~>\"";
+        return out;
+    }
+    size_t number = 0;
+    for (size_t start = 0; start < text.size(); ++number) {
+        const size_t end = text.find("\r\n", start);
+        std::string_view line = text.substr(start, end - start);
+        const bool last = end + 2 == text.size();
+        const std::string where = "line " + std::to_string(number) + ": ";
+        if (line.find_first_of("\r\n") != std::string_view::npos) {
+            out.error = where + "a lone CR or LF";
+            return out;
+        }
+        if (line.starts_with(" ")) {
+            line.remove_prefix(1);
+            if (!line.starts_with("%")) {
+                out.error = where + "a space not before '%'";
+                return out;
+            }
+        } else if (line.starts_with("%")) {
+            out.error = where + "opens with '%'";
+            return out;
+        }
+        if (line.find_first_of(std::string_view(" \t\f\0", 4)) != std::string_view::npos) {
+            out.error = where + "white space within the line";
+            return out;
+        }
+        if (last) {
+            if (!line.ends_with("~>") || line.size() - 2 >= line_digits) {
+                out.error = where + "the last line is " + std::to_string(line.size()) + " characters";
+                return out;
+            }
+        } else if (line.size() != line_digits) {
+            out.error = where + std::to_string(line.size()) + " digits, not " + std::to_string(line_digits);
+            return out;
+        }
+        start = end + 2;
+    }
+    return out;
+}
+
 Decoded lzw_decode(const std::vector<uint8_t>& data) {
     LzwStats stats;
     return lzw_decode(data, stats);

@@ -25,6 +25,13 @@ struct Decoded {
 // 3 bytes.
 Decoded ascii85_decode(std::string_view text);
 
+// The same, and the text laid out in lines of line_digits digits, as the
+// EPS writer lays it: each line ends in CR LF; one opens with a space when,
+// and only when, its first digit is '%'; every line before the one with
+// "~>" holds exactly line_digits digits, that one fewer before "~>", and
+// nothing follows it but its CR LF.
+Decoded ascii85_decode(std::string_view text, size_t line_digits);
+
 // LZW codes, most significant bit first, up to and with the EOD code.
 // Errors: a code not in the table, a code after entry 4095 other than Clear
 // or EOD, data that ends before EOD.

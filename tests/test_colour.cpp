@@ -506,13 +506,7 @@ TEST(ColourAndTransparency, PrologNamesTheLevelAndColourSpace) {
 }
 
 // The bench images: drawn as giftopnm decodes them, and the /C /R /P file
-// at most 1.35 times the GIF, but for the one listed here.
-const std::map<std::string, std::string> larger_than_135 = {
-    {"graphic-desert.gif",
-     "1.36: a 64-colour graphic of 19.8 KB whose GIF codes start at 7 bits, where LZWDecode's start at 9 "
-     "for 8-bit samples (3% more), and whose prolog, 1.1 KB with the lookup table, is 5% of it"},
-};
-
+// at most 1.35 times the GIF.
 TEST(Colour, BenchImagesDrawAsGiftopnmDecodesThemAndStaySmall) {
     const std::string folder = testkit::shared_dir() + "/bench-images";
     std::vector<std::string> names;
@@ -537,11 +531,7 @@ TEST(Colour, BenchImagesDrawAsGiftopnmDecodesThemAndStaySmall) {
         EXPECT_EQ(picture_difference(draw_plain(dir), expected.picture), "");
         const double ratio = double(std::filesystem::file_size(dir.file("PIC.EPS"))) /
                              double(std::filesystem::file_size(dir.file("PIC.GIF")));
-        const auto listed = larger_than_135.find(name);
-        if (listed == larger_than_135.end())
-            EXPECT_LE(ratio, 1.35);
-        else
-            EXPECT_LE(ratio, 1.37) << listed->second;
+        EXPECT_LE(ratio, 1.35);
     }
 }
 

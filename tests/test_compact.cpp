@@ -92,7 +92,7 @@ std::string check_against_plain(const Pair& pair, bool preview) {
     EXPECT_EQ(std::string(c->prolog), expected_compact_prolog(std::string(p->prolog)));
 
     const std::string body(c->rows);
-    const auto text = testkit::ascii85_decode(body);
+    const auto text = testkit::ascii85_decode(body, 75);  // the grey picture's lines
     EXPECT_EQ(text.error, "");
     EXPECT_EQ(body.substr(text.used), "\r\n") << "the text ends with \"~>\" and its CR LF";
     testkit::LzwStats stats;

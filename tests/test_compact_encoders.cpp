@@ -53,15 +53,17 @@ Bytes lzw_stream(const Bytes& in, size_t chunk) {
     return out;
 }
 
-std::string ascii85_text(const Bytes& in, size_t chunk) {
+std::string ascii85_text(const Bytes& in, size_t chunk, uint32_t line_groups = ASCII85_LINE_GROUPS) {
     std::string out;
-    ascii85_begin();
+    ascii85_begin(line_groups);
+    line_groups = std::clamp(line_groups, ASCII85_LINE_GROUPS, ASCII85_LONG_LINE_GROUPS);  // as the encoder holds it
     std::string buffer;
     for (size_t at = 0; at < in.size(); at += chunk) {
         const size_t n = std::min(chunk, in.size() - at);
-        buffer.assign(ascii85_text_most(n), '\0');
+        buffer.assign(ascii85_text_most(n, line_groups), '\0');
         const size_t written = ascii85_encode(in.data() + at, n, buffer.data());
-        EXPECT_LE(written, ascii85_text_most(n));
+        EXPECT_LE(written, ascii85_text_most(n, line_groups));
+        EXPECT_LE(ascii85_text_most(n, line_groups), ascii85_text_most(n)) << "the buffers' bound is the shorter lines'";
         out.append(buffer, 0, written);
     }
     buffer.assign(ASCII85_END_MOST, '\0');
@@ -189,45 +191,99 @@ TEST(Ascii85Encoder, GroupsAsTheReferenceGivesThem) {
     }
 }
 
-TEST(Ascii85Encoder, LinesOfFifteenGroupsNoneOpeningWithPercent) {
-    // 0x0C7212C4 is 4 * 85^4: its digits are "%!!!!".
-    Bytes in(60, 0);
-    for (int group = 0; group < 2; ++group)
-        for (int b : {0x0C, 0x72, 0x12, 0xC4}) in.push_back(static_cast<uint8_t>(b));
-    const auto lines = lines_of(ascii85_text(in, 7));
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], std::string(75, '!'));
-    EXPECT_EQ(lines[1], " %!!!!%!!!!~>") << "a space opens the line, the '%' within it stays";
-    // A last group that begins a line.
-    Bytes last(60, 0);
-    last.push_back(0x0C);
-    last.push_back(0x73);
-    EXPECT_EQ(lines_of(ascii85_text(last, 60)).back(), " %!)~>");
+// The writer's two line lengths: the grey picture's and the indexed ones'.
+constexpr uint32_t line_lengths[] = {ASCII85_LINE_GROUPS, ASCII85_LONG_LINE_GROUPS};
+
+TEST(Ascii85Encoder, LinesOfTheirGroupsNoneOpeningWithPercent) {
+    for (const uint32_t groups : line_lengths) {
+        SCOPED_TRACE(std::to_string(groups) + " groups a line");
+        // 0x0C7212C4 is 4 * 85^4: its digits are "%!!!!".
+        Bytes in(4 * size_t{groups}, 0);
+        for (int group = 0; group < 2; ++group)
+            for (int b : {0x0C, 0x72, 0x12, 0xC4}) in.push_back(static_cast<uint8_t>(b));
+        const auto lines = lines_of(ascii85_text(in, 7, groups));
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], std::string(5 * size_t{groups}, '!'));
+        EXPECT_EQ(lines[1], " %!!!!%!!!!~>") << "a space opens the line, the '%' within it stays";
+        // A last group that begins a line.
+        Bytes last(4 * size_t{groups}, 0);
+        last.push_back(0x0C);
+        last.push_back(0x73);
+        EXPECT_EQ(lines_of(ascii85_text(last, 60, groups)).back(), " %!)~>");
+        // A last group that fills the line but for its missing digit: "~>"
+        // stays on it, the longest line the text has.
+        Bytes full(4 * size_t{groups} - 1, 0);
+        const auto full_lines = lines_of(ascii85_text(full, 60, groups));
+        ASSERT_EQ(full_lines.size(), 1u);
+        EXPECT_EQ(full_lines[0], std::string(5 * size_t{groups} - 1, '!') + "~>");
+        EXPECT_LE(full_lines[0].size() + 1, 255u) << "with a space, longer than DSC allows";
+    }
+    // Lengths outside the two are held to the nearer.
+    EXPECT_EQ(lines_of(ascii85_text(Bytes(400, 0), 400, 0))[0].size(), 75u);
+    EXPECT_EQ(lines_of(ascii85_text(Bytes(400, 0), 400, 1000))[0].size(), 250u);
 }
 
 TEST(Ascii85Encoder, RoundTripsInShortLines) {
-    for (size_t n : {size_t{1}, size_t{59}, size_t{60}, size_t{61}, size_t{6001}, size_t{100003}}) {
-        SCOPED_TRACE(std::to_string(n) + " bytes");
-        const Bytes in = noise(n, static_cast<uint32_t>(n));
-        const std::string text = ascii85_text(in, 1000);
-        EXPECT_EQ(ascii85_text(in, 1), text);
-        const auto decoded = testkit::ascii85_decode(text);
-        ASSERT_EQ(decoded.error, "");
-        EXPECT_TRUE(decoded.bytes == in);
-        EXPECT_EQ(decoded.used, text.size() - 2);
-        const auto lines = lines_of(text);
-        size_t percent_lines = 0;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            EXPECT_LE(lines[i].size(), 255u) << "line " << i << " is longer than DSC allows";
-            EXPECT_NE(lines[i].substr(0, 1), "%") << "line " << i;
-            if (lines[i][0] == ' ') ++percent_lines;
-            if (i + 1 < lines.size()) {
-                EXPECT_EQ(lines[i].size(), 75u + (lines[i][0] == ' ')) << "line " << i;
+    for (size_t n : {size_t{1}, size_t{59}, size_t{60}, size_t{61}, size_t{199}, size_t{200}, size_t{201},
+                     size_t{6001}, size_t{100003}}) {
+        for (const uint32_t groups : line_lengths) {
+            SCOPED_TRACE(std::to_string(n) + " bytes, " + std::to_string(groups) + " groups a line");
+            const size_t digits = 5 * size_t{groups};
+            const Bytes in = noise(n, static_cast<uint32_t>(n));
+            const std::string text = ascii85_text(in, 1000, groups);
+            EXPECT_EQ(ascii85_text(in, 1, groups), text);
+            const auto decoded = testkit::ascii85_decode(text, digits);
+            ASSERT_EQ(decoded.error, "");
+            EXPECT_TRUE(decoded.bytes == in);
+            EXPECT_EQ(decoded.used, text.size() - 2);
+            const auto lines = lines_of(text);
+            size_t percent_lines = 0;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                EXPECT_LE(lines[i].size(), 255u) << "line " << i << " is longer than DSC allows";
+                EXPECT_NE(lines[i].substr(0, 1), "%") << "line " << i;
+                if (lines[i][0] == ' ') ++percent_lines;
+                if (i + 1 < lines.size()) {
+                    EXPECT_EQ(lines[i].size(), digits + (lines[i][0] == ' ')) << "line " << i;
+                }
+            }
+            if (n == 100003) {
+                EXPECT_GT(percent_lines, 0u) << "no line of this noise needed the space";
+            }
+            // Text of more than a line is not in the other length's lines.
+            if (lines.size() > 1) {
+                const size_t other = 5 * size_t{groups == ASCII85_LINE_GROUPS ? ASCII85_LONG_LINE_GROUPS
+                                                                               : ASCII85_LINE_GROUPS};
+                EXPECT_NE(testkit::ascii85_decode(text, other).error, "");
             }
         }
-        if (n == 100003) {
-            EXPECT_GT(percent_lines, 0u) << "no line of this noise needed the space";
-        }
+    }
+}
+
+// The kit's reader takes the writer's layout and nothing near it: lines a
+// group longer or shorter, the "~>" on a line of its own after a short
+// line, a space before a digit other than '%', a '%' at a line's start.
+TEST(Ascii85Reader, RefusesEveryOtherLayout) {
+    const std::string full(250, '!');
+    const struct {
+        const char* what;
+        std::string text;
+        bool good;
+    } cases[] = {
+        {"lines of 250", full + "\r\n" + full + "\r\n!!~>\r\n", true},
+        {"a line of 255", full + "!!!!!\r\n!!~>\r\n", false},
+        {"a line of 245", full.substr(5) + "\r\n!!~>\r\n", false},
+        {"a last line of 250 and ~>", full + "~>\r\n", false},
+        {"a space before a '%' line", full + "\r\n %!!!!~>\r\n", true},
+        {"a space before '!'", full + "\r\n !!!!!~>\r\n", false},
+        {"a line opening with '%'", full + "\r\n%!!!!~>\r\n", false},
+        {"a space within a line", full.substr(1) + " \r\n!!~>\r\n", false},
+        {"LF alone", full + "\n!!~>\r\n", false},
+        {"no CR LF after ~>", full + "\r\n!!~>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(testkit::ascii85_decode(c.text, 250).error.empty(), c.good) << testkit::ascii85_decode(c.text, 250).error;
+        EXPECT_EQ(testkit::ascii85_decode(c.text).error, "") << "the bare reader takes any layout";
     }
 }
 

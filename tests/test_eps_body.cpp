@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "eps/ascii85.h"
 #include "eps/eps_body.h"
 #include "testkit/gif_encoder.h"
 #include "testkit/hex.h"
@@ -48,10 +49,10 @@ std::vector<uint8_t> scrambled_table(uint8_t (&table)[256]) {
 }
 
 std::string written_by(const EpsBodyRow& row, const std::vector<uint8_t>& store, const EpsGeometry& g,
-                       const uint8_t (&table)[256]) {
+                       const uint8_t (&table)[256], uint32_t line_groups) {
     std::FILE* file = std::tmpfile();
     if (file == nullptr) return {};
-    row.write_samples(file, store.data(), g, table);
+    row.write_samples(file, store.data(), g, table, line_groups);
     std::string text(static_cast<size_t>(std::ftell(file)), '\0');
     std::rewind(file);
     const size_t got = std::fread(text.data(), 1, text.size(), file);
@@ -61,7 +62,7 @@ std::string written_by(const EpsBodyRow& row, const std::vector<uint8_t>& store,
 }
 
 // What each body's text decodes to, with the reason when it does not.
-std::vector<uint8_t> hex_read_back(const std::string& text, const EpsGeometry& g, std::string& error) {
+std::vector<uint8_t> hex_read_back(const std::string& text, const EpsGeometry& g, uint32_t, std::string& error) {
     const std::vector<uint8_t> samples = testkit::hex_samples(text);
     std::string again;
     for (uint32_t r = 0; r < g.height; ++r)
@@ -71,16 +72,18 @@ std::vector<uint8_t> hex_read_back(const std::string& text, const EpsGeometry& g
     return samples;
 }
 
-std::vector<uint8_t> compact_read_back(const std::string& text, const EpsGeometry&, std::string& error) {
-    const testkit::Decoded base85 = testkit::ascii85_decode(text);
+std::vector<uint8_t> compact_read_back(const std::string& text, const EpsGeometry&, uint32_t line_groups,
+                                       std::string& error) {
+    const testkit::Decoded base85 = testkit::ascii85_decode(text, 5 * size_t{line_groups});
     if (!base85.error.empty()) error = "ASCII85: " + base85.error;
-    else if (text.substr(base85.used) != "\r\n") error = "not CR LF after ~>";
     const testkit::Decoded lzw = testkit::lzw_decode(base85.bytes);
     if (error.empty() && !lzw.error.empty()) error = "LZW: " + lzw.error;
     return lzw.bytes;
 }
 
-using ReadBack = std::vector<uint8_t> (*)(const std::string&, const EpsGeometry&, std::string&);
+// line_groups: the ASCII85 groups a line holds, for a body in that text.
+using ReadBack = std::vector<uint8_t> (*)(const std::string&, const EpsGeometry&, uint32_t line_groups,
+                                          std::string&);
 
 struct BodyCase {
     const char* what;
@@ -113,15 +116,18 @@ TEST_P(BodyRow, WritesTheTablesSamplesWithinItsWorstCase) {
         std::vector<uint8_t> expected;
         for (const uint8_t index : store) expected.push_back(levels[index]);
 
-        const std::string text = written_by(row, store, g, table);
-        std::string error;
-        const std::vector<uint8_t> samples = c.read_back(text, g, error);
-        EXPECT_EQ(error, "");
-        EXPECT_TRUE(samples == expected) << "the samples are not the table's";
-        if (c.size_exact)
-            EXPECT_EQ(text.size(), row.most_size(g));
-        else
-            EXPECT_LE(text.size(), row.most_size(g));
+        for (const uint32_t line_groups : {ASCII85_LINE_GROUPS, ASCII85_LONG_LINE_GROUPS}) {
+            SCOPED_TRACE(std::to_string(line_groups) + " groups a line");
+            const std::string text = written_by(row, store, g, table, line_groups);
+            std::string error;
+            const std::vector<uint8_t> samples = c.read_back(text, g, line_groups, error);
+            EXPECT_EQ(error, "");
+            EXPECT_TRUE(samples == expected) << "the samples are not the table's";
+            if (c.size_exact)
+                EXPECT_EQ(text.size(), row.most_size(g));
+            else
+                EXPECT_LE(text.size(), row.most_size(g));
+        }
         // Whatever the body, a picture is refused at the same size.
         EXPECT_GE(row.most_size(g), eps_body_row(EPS_BODY_HEX).most_size(g));
     }

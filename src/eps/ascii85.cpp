@@ -18,6 +18,7 @@ struct Ascii85Encoder {
     uint8_t waiting[4];     // bytes of the group not yet complete
     uint32_t waiting_count;
     uint32_t line_groups;   // groups on the current line
+    uint32_t line_length;   // groups a line holds
 };
 
 Ascii85Encoder encoder;
@@ -46,7 +47,7 @@ inline char* put_digits(char* out, uint32_t group, uint32_t count) {
 
 inline char* put_group(char* out, uint32_t group) {
     out = put_digits(out, group, 5);
-    if (++encoder.line_groups == ASCII85_LINE_GROUPS) {
+    if (++encoder.line_groups == encoder.line_length) {
         encoder.line_groups = 0;
         *out++ = '\r';
         *out++ = '\n';
@@ -56,9 +57,11 @@ inline char* put_group(char* out, uint32_t group) {
 
 }  // namespace
 
-void ascii85_begin() {
+void ascii85_begin(uint32_t line_groups) {
     encoder.waiting_count = 0;
     encoder.line_groups = 0;
+    // Held to the lengths whose lines DSC allows and ascii85_text_most bounds.
+    encoder.line_length = std::clamp(line_groups, ASCII85_LINE_GROUPS, ASCII85_LONG_LINE_GROUPS);
 }
 
 size_t ascii85_encode(const uint8_t* in, size_t n, char* out) {

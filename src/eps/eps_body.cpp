@@ -50,7 +50,7 @@ char* hex_pixels(char* out, const uint8_t* pixel, uint32_t n, const uint16_t (&p
 // One data line per row, top first: each sample as two upper-case hex
 // digits. The digit pairs are looked up per palette index.
 void write_hex_samples(std::FILE* file, const uint8_t* store, const EpsGeometry& g,
-                       const uint8_t (&sample_of_index)[256]) {
+                       const uint8_t (&sample_of_index)[256], uint32_t /*text_line_groups*/) {
     uint16_t pair_of_index[256];  // the two digits as they lie in memory
     for (int i = 0; i < 256; ++i) {
         const char pair[2] = {hex_digits[sample_of_index[i] >> 4], hex_digits[sample_of_index[i] & 0x0F]};
@@ -83,7 +83,8 @@ constexpr char compact_finish[] = "pictext flushfile\r\n";
 constexpr size_t COMPACT_CHUNK = 4096;
 uint8_t compact_samples[COMPACT_CHUNK];
 uint8_t compact_codes[lzw_encoded_most(COMPACT_CHUNK)];
-char compact_text[ascii85_text_most(lzw_encoded_most(COMPACT_CHUNK)) + ASCII85_END_MOST];
+// Sized for the shorter lines, which take the most line ends.
+char compact_text[ascii85_text_most(lzw_encoded_most(COMPACT_CHUNK), ASCII85_LINE_GROUPS) + ASCII85_END_MOST];
 static_assert(sizeof compact_codes >= LZW_BEGIN_MOST && sizeof compact_codes >= LZW_END_MOST);
 
 void write_compact_codes(std::FILE* file, size_t count) {
@@ -91,8 +92,8 @@ void write_compact_codes(std::FILE* file, size_t count) {
 }
 
 void write_compact_samples(std::FILE* file, const uint8_t* store, const EpsGeometry& g,
-                           const uint8_t (&sample_of_index)[256]) {
-    ascii85_begin();
+                           const uint8_t (&sample_of_index)[256], uint32_t text_line_groups) {
+    ascii85_begin(text_line_groups);
     write_compact_codes(file, lzw_encode_begin(compact_codes));
     const uint64_t total = static_cast<uint64_t>(g.width) * g.height;
     for (uint64_t done = 0; done < total;) {
@@ -109,14 +110,14 @@ void write_compact_samples(std::FILE* file, const uint8_t* store, const EpsGeome
 
 // LZW gives at most one code of at most 12 bits a sample, plus a Clear every
 // 3838 codes and the codes at the ends; ASCII85 turns 4 bytes into 5
-// characters, in lines of 75 that take at most 3 more: under 15.61 bits a
-// sample and some 40 bytes. That is below the hex body's figure for all but
+// characters, in lines of 75 (the shorter length, whose line ends cost the
+// most) that take at most 3 more: under 15.61 bits a sample and some 40 bytes. That is below the hex body's figure for all but
 // tiny pictures; the figure is held to at least the hex body's so that a
 // picture near the limit is refused at the same size with either body.
 uint64_t compact_most_size(const EpsGeometry& g) {
     const uint64_t samples = static_cast<uint64_t>(g.width) * g.height;
     const uint64_t code_bytes = LZW_BEGIN_MOST + lzw_encoded_most(samples) + LZW_END_MOST;
-    return std::max(hex_most_size(g), ascii85_text_most(code_bytes) + ASCII85_END_MOST);
+    return std::max(hex_most_size(g), ascii85_text_most(code_bytes, ASCII85_LINE_GROUPS) + ASCII85_END_MOST);
 }
 
 // In the order of EpsBody.

@@ -11,9 +11,10 @@
 #include "eps_internal.h"
 
 // Writes the samples of the picture g in store, rows top first: each
-// pixel's palette index becomes the sample sample_of_index gives it.
+// pixel's palette index becomes the sample sample_of_index gives it. A body
+// in ASCII85 text writes lines of text_line_groups groups.
 using EpsSampleWriter = void (*)(std::FILE* file, const uint8_t* store, const EpsGeometry& g,
-                                 const uint8_t (&sample_of_index)[256]);
+                                 const uint8_t (&sample_of_index)[256], uint32_t text_line_groups);
 
 struct EpsBodyRow {
     EpsBody body;                // the enum value the row belongs to

@@ -163,7 +163,8 @@ void eps_end_handler() {
         eps_too_large_for_preview();  // found now rather than after gigabytes of output
         return;
     }
-    body.write_samples(eps_file, image_store, geometry, eps_picture_samples(eps_picture_row(picture)));
+    const EpsPictureRow& picture_row = eps_picture_row(picture);
+    body.write_samples(eps_file, image_store, geometry, eps_picture_samples(picture_row), picture_row.text_line_groups);
     std::fputs(trailer_text, eps_file);
     // Its sizes fit, as found above: what fails here is a call.
     if (eps_options.preview && !write_tiff_preview(geometry, image_store)) {

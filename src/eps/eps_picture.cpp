@@ -11,16 +11,20 @@
 
 #include "eps_picture.h"
 
+#include "eps/ascii85.h"
 #include "gif/gif.h"
 
 namespace {
 
-// In the order of EpsPicture.
+// In the order of EpsPicture. The grey picture's compact body keeps the
+// lines of 75 characters it has always had; the indexed pictures use lines
+// of 250, within DSC 3.0's 255, which saves a CR LF (and now and then a
+// space) for every 175 characters.
 constexpr EpsPictureRow picture_table[] = {
-    {EPS_PICTURE_GREY, nullptr, EpsLookup::none, false},
-    {EPS_PICTURE_COLOUR, "2", EpsLookup::palette, false},
-    {EPS_PICTURE_MASKED_COLOUR, "3", EpsLookup::palette, true},
-    {EPS_PICTURE_MASKED_GREY, "3", EpsLookup::grey_levels, true},
+    {EPS_PICTURE_GREY, nullptr, EpsLookup::none, false, ASCII85_LINE_GROUPS},
+    {EPS_PICTURE_COLOUR, "2", EpsLookup::palette, false, ASCII85_LONG_LINE_GROUPS},
+    {EPS_PICTURE_MASKED_COLOUR, "3", EpsLookup::palette, true, ASCII85_LONG_LINE_GROUPS},
+    {EPS_PICTURE_MASKED_GREY, "3", EpsLookup::grey_levels, true, ASCII85_LONG_LINE_GROUPS},
 };
 
 constexpr bool rows_in_enum_order() {

@@ -27,6 +27,7 @@ struct EpsPictureRow {
     const char* language_level;  // the %%LanguageLevel the picture needs, or nullptr for none
     EpsLookup lookup;            // none: the samples are grey levels; else palette indices
     bool masked;                 // an ImageType 4 dictionary with MaskColor
+    uint32_t text_line_groups;   // ASCII85 groups a line of a compact body holds
 };
 
 const EpsPictureRow& eps_picture_row(EpsPicture picture);

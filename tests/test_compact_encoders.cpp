@@ -63,7 +63,8 @@ std::string ascii85_text(const Bytes& in, size_t chunk, uint32_t line_groups = A
         buffer.assign(ascii85_text_most(n, line_groups), '\0');
         const size_t written = ascii85_encode(in.data() + at, n, buffer.data());
         EXPECT_LE(written, ascii85_text_most(n, line_groups));
-        EXPECT_LE(ascii85_text_most(n, line_groups), ascii85_text_most(n)) << "the buffers' bound is the shorter lines'";
+        EXPECT_LE(ascii85_text_most(n, line_groups), ascii85_text_most(n))
+            << "the buffers' bound is the shorter lines'";
         out.append(buffer, 0, written);
     }
     buffer.assign(ASCII85_END_MOST, '\0');
@@ -276,13 +277,14 @@ TEST(Ascii85Reader, RefusesEveryOtherLayout) {
         {"a space before a '%' line", full + "\r\n %!!!!~>\r\n", true},
         {"a space before '!'", full + "\r\n !!!!!~>\r\n", false},
         {"a line opening with '%'", full + "\r\n%!!!!~>\r\n", false},
-        {"a space within a line", full.substr(1) + " \r\n!!~>\r\n", false},
+        {"a space within a line", full.substr(1) + " \r\n!!!~>\r\n", false},
         {"LF alone", full + "\n!!~>\r\n", false},
         {"no CR LF after ~>", full + "\r\n!!~>", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(testkit::ascii85_decode(c.text, 250).error.empty(), c.good) << testkit::ascii85_decode(c.text, 250).error;
+        const std::string error = testkit::ascii85_decode(c.text, 250).error;
+        EXPECT_EQ(error.empty(), c.good) << error;
         EXPECT_EQ(testkit::ascii85_decode(c.text).error, "") << "the bare reader takes any layout";
     }
 }

@@ -117,7 +117,8 @@ void write_compact_samples(std::FILE* file, const uint8_t* store, const EpsGeome
 uint64_t compact_most_size(const EpsGeometry& g) {
     const uint64_t samples = static_cast<uint64_t>(g.width) * g.height;
     const uint64_t code_bytes = LZW_BEGIN_MOST + lzw_encoded_most(samples) + LZW_END_MOST;
-    return std::max(hex_most_size(g), ascii85_text_most(code_bytes, ASCII85_LINE_GROUPS) + ASCII85_END_MOST);
+    const uint64_t text_most = ascii85_text_most(code_bytes, ASCII85_LINE_GROUPS) + ASCII85_END_MOST;
+    return std::max(hex_most_size(g), text_most);
 }
 
 // In the order of EpsBody.

@@ -113,13 +113,13 @@ export function findBrowser(kind) {
 }
 
 // Headless, with a new empty profile and none of the browser's own
-// connections to the outside; downloads go to a folder of their own.
-// Chromium keeps its sandbox unless we are root, where it will not start
-// with it.
-export async function launchBrowser(kind) {
+// connections to the outside; downloads go to a folder of their own (or to
+// `downloads`), and every address a page asks for is pushed onto
+// `requests`. Chromium keeps its sandbox unless we are root, where it will
+// not start with it.
+export async function launchBrowser(kind, { requests = [], downloads = tempDir(`downloads-${kind.name}`) } = {}) {
   const executablePath = findBrowser(kind);
   const profile = tempDir(`profile-${kind.name}`);
-  const downloads = tempDir(`downloads-${kind.name}`);
   const options = { browser: kind.puppeteer, executablePath, headless: true, userDataDir: profile, defaultViewport: null };
   if (kind.name === 'chromium') {
     const root = process.geteuid?.() === 0;
@@ -140,7 +140,6 @@ export async function launchBrowser(kind) {
   }
   const browser = await puppeteer.launch(options);
   const context = await browser.createBrowserContext({ downloadBehavior: { policy: 'allow', downloadPath: downloads } });
-  const requests = [];
   return {
     kind,
     downloads,
@@ -158,6 +157,114 @@ export async function launchBrowser(kind) {
       return page;
     },
     close: () => browser.close(),
+    // Ends the browser's process even where it no longer answers.
+    async kill() {
+      await within(CLOSE_TIMEOUT, 'closing the browser', () => browser.close()).catch(() => {});
+      const child = browser.process();
+      if (child && child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+    },
+  };
+}
+
+// A browser starts and a tab shows the page in a second or two, and in
+// well under a minute on a machine loaded several times over.
+export const OPEN_TIMEOUT = 60_000;
+const CLOSE_TIMEOUT = 30_000;
+const OPEN_ATTEMPTS = 2;
+
+class Hang extends Error {}
+
+// What `action` gives, or a Hang saying that `what` did not finish once
+// `ms` have passed.
+export async function within(ms, what, action) {
+  let timer;
+  const hung = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Hang(`${what} did not finish within ${ms / 1000} s`)), ms);
+  });
+  try {
+    return await Promise.race([action(), hung]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+// One browser of a kind for a run of tests, started for the first page
+// asked for. Opening and closing a tab have deadlines, and a browser that
+// hangs in either is killed, so that the next page gets a new one. (In a
+// browser with a stuck tab, a new tab waits for the selected tab, the stuck
+// one, to be hidden, and hangs as well.)
+//
+// Firefox ESR was seen, now and then on a loaded machine, to load the page
+// from disk into its new content process and then stop answering for that
+// tab: its remote agent logged "MessageHandlerFrameParent ping for command
+// ... timed out", and the navigation, or else the first script run in the
+// page, never returned. That is the browser's own fault, so opening the
+// page, up to a first script that answers, is tried once more in a newly
+// started browser, saying so; a second hang fails with what hung. Only the
+// opening is tried again: what the tests check runs once.
+export function browserSession(kind) {
+  const requests = [];
+  const downloads = tempDir(`downloads-${kind.name}`);
+  let current = null;
+  return {
+    kind,
+    downloads,
+    // Every address a page of the session's browsers asked for.
+    requests,
+    // A new tab at this viewport, showing the page at this address.
+    async openPage(url, viewport = VIEWPORTS[0]) {
+      for (let attempt = 1; ; attempt++) {
+        const tried = { step: `starting ${kind.title}`, browser: current, late: false };
+        const opening = (async () => {
+          if (!tried.browser) {
+            tried.browser = await launchBrowser(kind, { requests, downloads });
+            if (tried.late) throw new Hang('started after its deadline');
+            current = tried.browser;
+          }
+          tried.step = `opening a tab in ${kind.title}`;
+          const page = await tried.browser.newPage(viewport);
+          tried.step = `loading ${url} in ${kind.title}`;
+          await page.goto(url);
+          tried.step = `running a first script in ${url} in ${kind.title}`;
+          await page.evaluate(() => document.readyState);
+          return page;
+        })();
+        try {
+          return await within(OPEN_TIMEOUT, 'opening the page', () => opening);
+        } catch (error) {
+          const hung = error instanceof Hang || error.name === 'TimeoutError';
+          if (!hung) throw new Error(`${tried.step} failed: ${error.message}`, { cause: error });
+          tried.late = true;
+          // A browser still starting is ended once it has started.
+          if (tried.browser) await this.kill(tried.browser);
+          else opening.catch(() => tried.browser?.kill());
+          const what = `${tried.step} hung (${error.message}); that browser was killed`;
+          if (attempt === OPEN_ATTEMPTS) {
+            throw new Error(`${what}, at each of ${OPEN_ATTEMPTS} tries`, { cause: error });
+          }
+          console.error(`# ${what}; trying once more in a new one`);
+        }
+      }
+    },
+    // Closes a tab that openPage gave, killing its browser where it hangs.
+    async closePage(page) {
+      const owner = current;
+      try {
+        await within(CLOSE_TIMEOUT, 'closing the tab', () => page.close());
+      } catch (error) {
+        if (owner) await this.kill(owner);
+        throw new Error(`closing the tab in ${kind.title} hung (${error.message}); that browser was killed`, { cause: error });
+      }
+    },
+    async kill(browser) {
+      if (current === browser) current = null;
+      await browser.kill();
+    },
+    async close() {
+      const last = current;
+      current = null;
+      if (last) await within(CLOSE_TIMEOUT, `closing ${kind.title}`, () => last.close()).catch(() => last.kill());
+    },
   };
 }
 

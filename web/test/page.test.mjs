@@ -14,8 +14,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import {
-  BROWSERS, VIEWPORTS, axeViolations, benchImage, browserNamed, choose, combinations, convert, download, fetchBytes,
-  fileUrl, inCi, launchBrowser, overflowing, pageSwitches, readResults, removeTempDirs, runNative, servePage,
+  BROWSERS, VIEWPORTS, axeViolations, benchImage, browserNamed, browserSession, choose, combinations, convert, download,
+  fetchBytes, fileUrl, inCi, overflowing, pageSwitches, readResults, removeTempDirs, runNative, servePage,
   setting, tempDir, unzip, waitForArchive,
 } from './browser.mjs';
 
@@ -84,10 +84,12 @@ async function assertArchive(page, gifs, switches) {
   for (const [name, bytes] of expected) assert.ok(members.get(name).equals(bytes), `${name} in the .zip, ${what}`);
 }
 
-async function openPage(browser, url, viewport) {
-  const page = await browser.newPage(viewport);
-  await page.goto(url);
-  return page;
+// Once the tests of a page are done: its tab closes (where it opened at
+// all), and it had no uncaught error.
+async function closePage(browser, page) {
+  if (!page) return;
+  await browser.closePage(page);
+  assert.deepEqual(page.errors, []);
 }
 
 // A picture of the whole page in the work folder, and the README's (from
@@ -128,18 +130,14 @@ it('the cases hold a success, a failure without a file and failures that leave o
 
 for (const kind of browsers) {
   describe(`in ${kind.title}`, () => {
-    let browser;
-    before(async () => { browser = await launchBrowser(kind); });
-    after(async () => { await browser?.close(); });
+    const browser = browserSession(kind);
+    after(async () => { await browser.close(); });
 
     for (const [origin, url] of [['a server on 127.0.0.1', () => server.url], ['disk (file://)', fileUrl]]) {
       describe(`the page from ${origin}`, () => {
         let page;
-        before(async () => { page = await openPage(browser, url()); });
-        after(async () => {
-          assert.deepEqual(page.errors, []);
-          await page.close();
-        });
+        before(async () => { page = await browser.openPage(url()); });
+        after(async () => { await closePage(browser, page); });
 
         it(`offers the switches ${SWITCHES.map((s) => s.value).join(' ')} with what they do`, async () => {
           assert.deepEqual(await pageSwitches(page), SWITCHES.map((s) => s.value));
@@ -178,11 +176,8 @@ for (const kind of browsers) {
           { what: 'after files that failed, beside one that did not', gifs: () => [sample, ...named('my.photo.gif', 'truncated.gif', 'broken.gif')], picture: true },
         ];
         let page;
-        before(async () => { page = await openPage(browser, server.url, viewport); });
-        after(async () => {
-          assert.deepEqual(page.errors, []);
-          await page.close();
-        });
+        before(async () => { page = await browser.openPage(server.url, viewport); });
+        after(async () => { await closePage(browser, page); });
 
         for (const state of states) {
           it(`has no accessibility fault and nothing cut off ${state.what}`, async () => {
@@ -222,11 +217,8 @@ for (const kind of browsers) {
 
     describe('the page, as a user works it', () => {
       let page;
-      before(async () => { page = await openPage(browser, server.url); });
-      after(async () => {
-        assert.deepEqual(page.errors, []);
-        await page.close();
-      });
+      before(async () => { page = await browser.openPage(server.url); });
+      after(async () => { await closePage(browser, page); });
 
       it('takes dropped files', async () => {
         const bytes = fs.readFileSync(sample).toString('base64');

@@ -252,6 +252,7 @@ export function browserSession(kind) {
       try {
         await within(CLOSE_TIMEOUT, 'closing the tab', () => page.close());
       } catch (error) {
+        if (!(error instanceof Hang)) throw error;
         if (owner) await this.kill(owner);
         throw new Error(`closing the tab in ${kind.title} hung (${error.message}); that browser was killed`, { cause: error });
       }

@@ -80,7 +80,11 @@ struct GifImage {
     uint8_t transparent_index; // that index, 0 to 255, even one beyond the colour table; 0 when none
     uint16_t palette_count;  // entries of the colour table read last; 0 while the file has had none
     uint8_t palette[256][3]; // the colour table read last: red, green, blue
-    uint8_t line[GIF_MAX_WIDTH]; // one scan line of palette indices; width bytes valid in on_line
+    // One scan line of palette indices, read only during a handler call:
+    // width bytes in on_line, column bytes in on_error. It points into the
+    // decoder's own memory, where the line was decoded, so it is not copied
+    // out for each line; its bytes change once the handler returns.
+    const uint8_t* line;
 };
 
 extern GifImage gif_image;

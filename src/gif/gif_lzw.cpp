@@ -161,8 +161,8 @@ struct LzwOutput {
     uint32_t width;     // 0 when lines are not stored
 };
 
-// The pixels of the line being assembled go into gif_image.line, and the
-// column with them, as the handlers see the line between calls.
+// The line being assembled, as far as it came, is published in gif_image:
+// where it starts in the window, and its column.
 void lzw_publish_partial_line(LzwOutput output) {
     if (output.width == 0) {
         gif_image.column = 0;
@@ -170,9 +170,8 @@ void lzw_publish_partial_line(LzwOutput output) {
     }
     // The line's end may lie past the window when it is unfinished, so the
     // offset of its start is formed before any pointer.
-    const uint32_t column = output.width - (output.line_end - output.at);
-    std::memcpy(gif_image.line, lzw.window + (output.line_end - output.width), column);
-    gif_image.column = column;
+    gif_image.column = output.width - (output.line_end - output.at);
+    gif_image.line = lzw.window + (output.line_end - output.width);
 }
 
 // The image data could not be read: on_error sees the line as far as it
@@ -231,13 +230,14 @@ void lzw_slide_window(LzwOutput& output, uint32_t clear_code, uint32_t next_code
     if (output.width != 0) output.line_end -= shift;
 }
 
-// Hands out every line the output has completed, then slides the window
+// Hands out every line the output has completed, where it lies in the
+// window (the handler reads it there, before anything moves), then slides the window
 // if it is full. Takes and gives the output by value, so that the decode
 // loop keeps it in registers.
 LzwOutput lzw_reach_limit(LzwOutput output, uint32_t clear_code, uint32_t next_code) {
     if (output.width != 0) {
         while (output.line_end <= output.at) {
-            std::memcpy(gif_image.line, lzw.window + (output.line_end - output.width), output.width);
+            gif_image.line = lzw.window + (output.line_end - output.width);
             scan_line_complete();
             output.line_end += output.width;
         }
@@ -291,6 +291,7 @@ void lzw_clear_state() { std::memset(&lzw, 0, sizeof lzw); }
     // Reset first: on_error reads them, and they still hold the last image's.
     gif_image.column = 0;
     gif_image.row = 0;
+    gif_image.line = lzw.window + WINDOW_START;
     if (min_code_size < LZW_MIN_ROOT_BITS || min_code_size > LZW_MAX_ROOT_BITS) {
         if (min_code_size < 0)
             gif_note_fault("the file ends before the image data", gif_input_position());

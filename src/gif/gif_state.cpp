@@ -7,7 +7,7 @@
 #include "gif_input.h"
 #include "gif_layout.h"
 
-// At a page: the decode loop writes its line (gif_layout.h).
+// At a page, as the decode loop's other records are (gif_layout.h).
 alignas(GIF_PAGE_BYTES) GifImage gif_image;
 GifOutcome gif_outcome;
 

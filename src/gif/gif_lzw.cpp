@@ -285,9 +285,10 @@ void lzw_spell_string(uint32_t code, uint32_t at) {
 
 void lzw_clear_state() { std::memset(&lzw, 0, sizeof lzw); }
 
-// Starts at a cache line, so that its loops fall the same way across the
-// processor's instruction fetch blocks wherever the linker places it.
-[[gnu::aligned(GIF_LINE_BYTES)]] bool lzw_decode_image(int min_code_size) {
+// Starts at a page, so that its loops fall the same way across the
+// processor's instruction fetch blocks and the sets of its instruction
+// cache wherever the linker places it.
+[[gnu::aligned(GIF_PAGE_BYTES)]] bool lzw_decode_image(int min_code_size) {
     // Reset first: on_error reads them, and they still hold the last image's.
     gif_image.column = 0;
     gif_image.row = 0;

@@ -2,7 +2,7 @@
 // A .zip archive of files that are Blobs, for the page's "Download all":
 // the browser's own CompressionStream('deflate-raw') compresses each file,
 // and this writes the archive's headers and each file's CRC-32, as the
-// .ZIP File Format Specification (PKWARE's APPNOTE.TXT) lays them out.
+// .ZIP file format (PKWARE's APPNOTE.TXT) lays them out.
 // Without its Zip64 extension: an archive it cannot hold is refused.
 'use strict';
 

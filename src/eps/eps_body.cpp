@@ -23,8 +23,6 @@ namespace {
 // Two hex digits and CR LF per pixel row.
 char row_text[2 * GIF_MAX_WIDTH + 2];
 
-constexpr char hex_digits[] = "0123456789ABCDEF";
-
 constexpr char hex_setup[] =
     "/picstr width string def\r\n"
     "/dopic {\r\n"
@@ -53,7 +51,7 @@ void write_hex_samples(std::FILE* file, const uint8_t* store, const EpsGeometry&
                        const uint8_t (&sample_of_index)[256], uint32_t /*text_line_groups*/) {
     uint16_t pair_of_index[256];  // the two digits as they lie in memory
     for (int i = 0; i < 256; ++i) {
-        const char pair[2] = {hex_digits[sample_of_index[i] >> 4], hex_digits[sample_of_index[i] & 0x0F]};
+        const char pair[2] = {EPS_HEX_DIGITS[sample_of_index[i] >> 4], EPS_HEX_DIGITS[sample_of_index[i] & 0x0F]};
         std::memcpy(&pair_of_index[i], pair, 2);
     }
     const size_t text_length = 2 * static_cast<size_t>(g.width) + 2;
@@ -111,9 +109,10 @@ void write_compact_samples(std::FILE* file, const uint8_t* store, const EpsGeome
 // LZW gives at most one code of at most 12 bits a sample, plus a Clear every
 // 3838 codes and the codes at the ends; ASCII85 turns 4 bytes into 5
 // characters, in lines of 75 (the shorter length, whose line ends cost the
-// most) that take at most 3 more: under 15.61 bits a sample and some 40 bytes. That is below the hex body's figure for all but
-// tiny pictures; the figure is held to at least the hex body's so that a
-// picture near the limit is refused at the same size with either body.
+// most) that take at most 3 more: under 15.61 bits a sample and some 40
+// bytes. That is below the hex body's figure for all but tiny pictures; the
+// figure is held to at least the hex body's so that a picture near the
+// limit is refused at the same size with either body.
 uint64_t compact_most_size(const EpsGeometry& g) {
     const uint64_t samples = static_cast<uint64_t>(g.width) * g.height;
     const uint64_t code_bytes = LZW_BEGIN_MOST + lzw_encoded_most(samples) + LZW_END_MOST;

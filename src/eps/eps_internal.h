@@ -31,6 +31,10 @@ bool eps_file_send_aside();
 int64_t eps_file_position();
 bool eps_file_seek(int64_t offset);
 
+// The digits of every hex text the writer puts out: the samples of the hex
+// body and the lookup tables of the indexed colour spaces.
+inline constexpr char EPS_HEX_DIGITS[] = "0123456789ABCDEF";
+
 // No palette index is shown as the paper.
 inline constexpr uint32_t EPS_NO_PAPER_INDEX = 256;
 

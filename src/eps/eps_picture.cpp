@@ -39,8 +39,6 @@ constexpr uint32_t LOOKUP_ENTRIES = 256;
 // Entries to a line of the lookup string: 96 hex digits of RGB.
 constexpr uint32_t LOOKUP_ENTRIES_PER_LINE = 16;
 
-constexpr char hex_digits[] = "0123456789ABCDEF";
-
 constexpr char operator_operands[] =
     "width height 8\r\n"
     "[width 0 0 height neg 0 height]\r\n";
@@ -62,8 +60,8 @@ struct IdentitySamples {
 constexpr IdentitySamples index_samples;
 
 void put_hex_byte(std::FILE* file, uint8_t byte) {
-    std::fputc(hex_digits[byte >> 4], file);
-    std::fputc(hex_digits[byte & 0x0F], file);
+    std::fputc(EPS_HEX_DIGITS[byte >> 4], file);
+    std::fputc(EPS_HEX_DIGITS[byte & 0x0F], file);
 }
 
 uint32_t lookup_bytes(EpsLookup lookup) { return lookup == EpsLookup::palette ? 3 : 1; }

@@ -81,14 +81,14 @@ BodyReading read_compact_body(std::string_view text, uint32_t width, uint32_t he
 
 // How each body is read back: one row per body.
 struct BodyReader {
-    EpsBody body;
+    EpsCompressor compressor;
     // line_digits: the characters of a line of text, for a body in ASCII85.
     BodyReading (*read)(std::string_view body_text, uint32_t width, uint32_t height, size_t line_digits);
 };
 
 constexpr BodyReader body_readers[] = {
-    {EPS_BODY_HEX, read_hex_body},
-    {EPS_BODY_COMPACT, read_compact_body},
+    {EPS_COMPRESSOR_NONE, read_hex_body},
+    {EPS_COMPRESSOR_LZW, read_compact_body},
 };
 
 }  // namespace
@@ -123,13 +123,13 @@ std::string check_finished_file(const std::string& file, const EpsOptions& optio
     // (an image dictionary) uses lines of 250, within DSC's 255.
     const size_t line_digits = parts->prolog.find("/ImageType") != std::string_view::npos ? 250 : 75;
     for (const BodyReader& reader : body_readers) {
-        if (reader.body != options.body) continue;
+        if (reader.compressor != options.compressor) continue;
         const BodyReading reading = reader.read(parts->rows, width, height, line_digits);
         if (!reading.problem.empty()) return reading.problem;
         if (levels != nullptr && reading.samples != *levels) return "the body's samples are not the picture's";
         return {};
     }
-    return "no reader for body " + std::to_string(static_cast<int>(options.body));
+    return "no reader for compressor " + std::to_string(static_cast<int>(options.compressor));
 }
 
 std::string check_messages(const std::string& text, const std::string& name) {

@@ -24,8 +24,10 @@ struct OptionValue {
 const std::vector<std::vector<OptionValue>> option_values = {
     {{"preview", {}, [](EpsOptions& o) { o.preview = true; }},
      {"no_preview", {"/P"}, [](EpsOptions& o) { o.preview = false; }}},
-    {{"hex", {}, [](EpsOptions& o) { o.body = EPS_BODY_HEX; }},
-     {"compact", {"/C"}, [](EpsOptions& o) { o.body = EPS_BODY_COMPACT; }}},
+    {{"hex", {}, [](EpsOptions& o) { o.compressor = EPS_COMPRESSOR_NONE;
+                     o.text = EPS_TEXT_HEX; }},
+     {"compact", {"/C"}, [](EpsOptions& o) { o.compressor = EPS_COMPRESSOR_LZW;
+                     o.text = EPS_TEXT_ASCII85; }}},
     {{"grey", {}, [](EpsOptions& o) { o.colour = o.transparency = false; }},
      {"colour_transparency", {"/R", "/T"}, [](EpsOptions& o) { o.colour = o.transparency = true; }}},
 };

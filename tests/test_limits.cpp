@@ -118,7 +118,8 @@ TEST(Limits, LargestDeclaredImageWithFewBytesEndsQuickly) {
                 EXPECT_EQ(outcome.reason.rfind("huge.gif: broken image data at byte offset ", 0), 0u) << outcome.reason;
         }
         expect_only_prolog_left(dir.file("HUGE.EPS"),
-                                {.preview = c.preview, .body = c.compact ? EPS_BODY_COMPACT : EPS_BODY_HEX});
+                                {.preview = c.preview, .compressor = c.compact ? EPS_COMPRESSOR_LZW : EPS_COMPRESSOR_NONE,
+                                 .text = c.compact ? EPS_TEXT_ASCII85 : EPS_TEXT_HEX});
     }
 }
 

@@ -191,13 +191,13 @@ TEST_P(OneRun, InProcessConversionGivesTheProgramsBytes) {
 INSTANTIATE_TEST_SUITE_P(EveryMode, OneRun, ::testing::ValuesIn(testkit::every_mode()),
                          [](const ::testing::TestParamInfo<testkit::Mode>& param) { return param.param.name; });
 
-// Each body is in some mode, so that every test that runs each mode runs
-// each body.
-TEST(Modes, EveryBodyIsInAMode) {
-    for (uint32_t body = 0; body < EPS_BODY_COUNT; ++body) {
+// Each compressor is in some mode, so that every test that runs each mode
+// runs each of them.
+TEST(Modes, EveryCompressorIsInAMode) {
+    for (uint32_t compressor = 0; compressor < EPS_COMPRESSOR_COUNT; ++compressor) {
         bool found = false;
-        for (const testkit::Mode& mode : testkit::every_mode()) found = found || mode.options.body == body;
-        EXPECT_TRUE(found) << "no mode with body " << body;
+        for (const testkit::Mode& mode : testkit::every_mode()) found = found || mode.options.compressor == compressor;
+        EXPECT_TRUE(found) << "no mode with compressor " << compressor;
     }
 }
 

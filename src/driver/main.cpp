@@ -134,7 +134,10 @@ struct SwitchRow {
 };
 
 void switch_no_preview(EpsOptions& options) { options.preview = false; }
-void switch_compact(EpsOptions& options) { options.body = EPS_BODY_COMPACT; }
+void switch_compact(EpsOptions& options) {
+    options.compressor = EPS_COMPRESSOR_LZW;
+    options.text = EPS_TEXT_ASCII85;
+}
 void switch_colour(EpsOptions& options) { options.colour = true; }
 void switch_transparency(EpsOptions& options) { options.transparency = true; }
 

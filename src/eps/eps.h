@@ -26,19 +26,35 @@ extern std::string output_title;
 // eps_send_standard_output().
 inline constexpr const char* EPS_STANDARD_OUTPUT = "-";
 
-// How the samples of the PostScript body are encoded.
-enum EpsBody : uint8_t {
-    EPS_BODY_HEX,      // hex digits, read with readhexstring (any PostScript level)
-    EPS_BODY_COMPACT,  // LZW-compressed as ASCII85 text (PostScript Level 2)
+// The file around the picture.
+enum EpsContainer : uint8_t {
+    EPS_CONTAINER_EPS,  // Encapsulated PostScript; the preview option adds the TIFF preview and DOS EPS header
 };
-inline constexpr uint32_t EPS_BODY_COUNT = 2;
+inline constexpr uint32_t EPS_CONTAINER_COUNT = 1;
+
+// The samples' encoding is a chain: a compressor, then a text (or binary)
+// form of its bytes.
+enum EpsCompressor : uint8_t {
+    EPS_COMPRESSOR_NONE,  // the samples as they are
+    EPS_COMPRESSOR_LZW,   // LZW, read with LZWDecode (PostScript Level 2)
+};
+inline constexpr uint32_t EPS_COMPRESSOR_COUNT = 2;
+
+enum EpsText : uint8_t {
+    EPS_TEXT_HEX,      // hex digits (read with readhexstring when not compressed: any PostScript level)
+    EPS_TEXT_ASCII85,  // ASCII85, read with ASCII85Decode (PostScript Level 2)
+    EPS_TEXT_BINARY,   // the bytes themselves, for a container that holds binary data
+};
+inline constexpr uint32_t EPS_TEXT_COUNT = 3;
 
 // The writer's options: filled once by the caller before the first image,
 // read only by the writer. Each is a field of its own, so that options that
 // combine do not have to be told apart from each other.
 struct EpsOptions {
+    EpsContainer container = EPS_CONTAINER_EPS;
     bool preview = true;  // files carry the TIFF preview and binary header
-    EpsBody body = EPS_BODY_HEX;
+    EpsCompressor compressor = EPS_COMPRESSOR_NONE;
+    EpsText text = EPS_TEXT_HEX;
     // The GIF's colours: palette indices through an indexed colour space
     // (PostScript Level 2). A file without any colour table stays grey.
     bool colour = false;
@@ -82,3 +98,12 @@ void eps_send_standard_output();
 // stops inside an image (its on_error returned) leaves the file open; the
 // process normally ends there, but a harness that goes on calls this.
 void eps_abandon_image();
+
+// The extension (without its full stop, in capitals) and the MIME type of
+// the files written with these options.
+const char* eps_file_extension(const EpsOptions& options);
+const char* eps_mime_type(const EpsOptions& options);
+
+// Puts the writer back as a process starts: no image open, the grey map all
+// 0, the options, names, failure and stop handler at their defaults.
+void eps_reset();

@@ -16,6 +16,17 @@
 using EpsSampleWriter = void (*)(std::FILE* file, const uint8_t* store, const EpsGeometry& g,
                                  const uint8_t (&sample_of_index)[256], uint32_t text_line_groups);
 
+enum EpsBody : uint8_t {
+    EPS_BODY_HEX,      // hex digits, read with readhexstring (any PostScript level)
+    EPS_BODY_COMPACT,  // LZW-compressed as ASCII85 text (PostScript Level 2)
+};
+inline constexpr uint32_t EPS_BODY_COUNT = 2;
+
+// The body the options' chain names.
+inline EpsBody eps_body_of(const EpsOptions& options) {
+    return options.compressor == EPS_COMPRESSOR_LZW ? EPS_BODY_COMPACT : EPS_BODY_HEX;
+}
+
 struct EpsBodyRow {
     EpsBody body;                // the enum value the row belongs to
     const char* language_level;  // the %%LanguageLevel the body needs, or nullptr for none

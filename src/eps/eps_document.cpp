@@ -114,6 +114,19 @@ void eps_set_stop_handler(EpsStopHandler handler) { eps_stop = handler ? handler
 
 void eps_abandon_image() { release_image(); }
 
+const char* eps_file_extension(const EpsOptions&) { return "EPS"; }
+const char* eps_mime_type(const EpsOptions&) { return "application/postscript"; }
+
+void eps_reset() {
+    release_image();
+    std::memset(grey_map, 0, sizeof grey_map);
+    eps_options = EpsOptions{};
+    output_name.clear();
+    output_title.clear();
+    eps_failure = EpsFailure{};
+    eps_stop = eps_default_stop;
+}
+
 void eps_start_handler() {
     release_image();  // an image abandoned by a decode that stopped
     if (!eps_file_create(output_name.c_str())) {
@@ -140,7 +153,7 @@ void eps_start_handler() {
         static const uint8_t room[EPS_BINARY_HEADER_SIZE] = {};
         std::fwrite(room, 1, sizeof room, eps_file);
     }
-    write_prolog(eps_file, geometry, eps_body_row(eps_options.body), drawn);
+    write_prolog(eps_file, geometry, eps_body_row(eps_body_of(eps_options)), drawn);
 
     // Cleared, so rows the data never delivers hold index 0, not old heap.
     const size_t store_size = static_cast<size_t>(geometry.width) * geometry.height;
@@ -158,7 +171,7 @@ void eps_end_handler() {
         release_image();
         return;
     }
-    const EpsBodyRow& body = eps_body_row(eps_options.body);
+    const EpsBodyRow& body = eps_body_row(eps_body_of(eps_options));
     if (eps_options.preview && !preview_file_fits(geometry, body)) {
         eps_too_large_for_preview();  // found now rather than after gigabytes of output
         return;

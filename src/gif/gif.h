@@ -128,3 +128,7 @@ GifResult gif_decode(const char* path);
 // gif_decode() does; the descriptor is read from where it stands and is
 // left open. Offsets count from there.
 GifResult gif_decode_descriptor(int descriptor);
+
+// Puts the decoder back as a process starts: every handler at its default,
+// gif_image and gif_outcome cleared.
+void gif_reset();

@@ -40,14 +40,28 @@ constexpr uint32_t WINDOW_BYTES = 2 * WINDOW + 2 * MIN_LOOKAHEAD;
 // Comparisons read up to 8 bytes past the last one they count.
 constexpr uint32_t WINDOW_SLACK = 8;
 
-// The search: chain steps per position, a quarter of them once the match in
-// hand is good; no search for a better one once the match in hand is this
-// long; the search stops at a match this long. A match of 3 bytes further
-// back than TOO_FAR costs more than its literals.
-constexpr uint32_t MAX_CHAIN = 4096;
-constexpr uint32_t GOOD_LENGTH = 32;
+// The search, in two settings. Chain steps per position, a quarter of them
+// once the match in hand is this good; no search for a better one once the
+// match in hand is MAX_LAZY long; the search stops at a match of
+// NICE_LENGTH. The short chains suit pictures of fine detail, where a
+// longer search finds little; a flat graphic, whose matches are long, finds
+// the row above only far down chains filled by its runs, and a deep search
+// there costs little, as few positions are searched at all.
+struct Search {
+    uint32_t chain;
+    uint32_t good_length;
+};
+constexpr Search QUICK_SEARCH = {128, 8};
+constexpr Search DEEP_SEARCH = {4096, 32};
+// The deep search from the next slide on, when the block in hand has more
+// bytes than this per symbol.
+constexpr uint32_t DEEP_BYTES_PER_SYMBOL = 8;
 constexpr uint32_t MAX_LAZY = 258;
 constexpr uint32_t NICE_LENGTH = 258;
+// The distances of the latest matches, tried after the chain: a match one
+// row up is often far down it.
+constexpr uint32_t RECENT_DISTANCES = 2;
+// A match of 3 bytes further back than TOO_FAR costs more than its literals.
 constexpr uint32_t TOO_FAR = 4096;
 
 // RFC 1951, 3.2.5: length codes 257 to 285 and distance codes 0 to 29.
@@ -133,6 +147,8 @@ struct DeflateEncoder {
     uint32_t match_length;  // the match found at strstart - 1, or 2 for none
     uint32_t match_start;
     bool match_available;   // the byte at strstart - 1 waits for its symbol
+    Search search;
+    uint32_t recent_distance[RECENT_DISTANCES];  // the latest first
 
     uint32_t adler_a, adler_b;
     uint64_t bits;          // bit_count bits wait at the low end
@@ -468,6 +484,10 @@ void record_literal(uint32_t byte) {
 }
 
 void record_match(uint32_t distance, uint32_t length) {
+    if (distance != encoder.recent_distance[0]) {
+        for (uint32_t r = RECENT_DISTANCES - 1; r > 0; --r) encoder.recent_distance[r] = encoder.recent_distance[r - 1];
+        encoder.recent_distance[0] = distance;
+    }
     encoder.symbol_value[encoder.symbols] = static_cast<uint8_t>(length - MIN_MATCH);
     encoder.symbol_distance[encoder.symbols] = static_cast<uint16_t>(distance);
     ++encoder.litlen_count[257 + LOOKUP.length_code[length]];
@@ -516,7 +536,7 @@ uint32_t longest_match(uint32_t candidate, uint32_t best) {
     const uint32_t strstart = encoder.strstart;
     const uint32_t most = std::min(MAX_MATCH, encoder.lookahead);
     if (best >= most) return best;
-    uint32_t chain = best >= GOOD_LENGTH ? MAX_CHAIN / 4 : MAX_CHAIN;
+    uint32_t chain = best >= encoder.search.good_length ? encoder.search.chain / 4 : encoder.search.chain;
     const uint32_t nice = std::min(NICE_LENGTH, most);
     // The oldest position in reach; 0 ends every chain.
     const uint32_t limit = strstart > WINDOW ? strstart - WINDOW : 0;
@@ -537,14 +557,32 @@ uint32_t longest_match(uint32_t candidate, uint32_t best) {
         if (candidate == limit || --chain == 0) break;
         candidate = encoder.prev[candidate & WINDOW_MASK];
     }
+    for (uint32_t r = 0; r < RECENT_DISTANCES && best < nice; ++r) {
+        const uint32_t d = encoder.recent_distance[r];
+        if (d == 0 || d >= strstart) continue;
+        const uint8_t* match = scan - d;
+        if (match[best] == scan[best] && match[0] == scan[0] && match[1] == scan[1]) {
+            const uint32_t len = common_length(scan, match, most);
+            if (len > best) {
+                best = len;
+                encoder.match_start = strstart - d;
+            }
+        }
+    }
     return best;
 }
 
-// Moves the upper half of the window down. A block whose first bytes would
+// Moves the upper half of the window down, and chooses the search for the
+// next half by the block in hand. A block whose first bytes would
 // be dropped ends first unless its fixed-code cost, with the most it can
 // grow per symbol above 8 bits a byte (7 bits: a match of 3 bytes at 31),
 // stays below its stored size.
 void slide_window() {
+    if (encoder.symbols > 0) {
+        const int64_t span = int64_t{encoder.block_end} - encoder.block_start;
+        encoder.search =
+            span > int64_t{encoder.symbols} * DEEP_BYTES_PER_SYMBOL ? DEEP_SEARCH : QUICK_SEARCH;
+    }
     if (encoder.block_start >= 0 && encoder.block_start < WINDOW && encoder.symbols > 0) {
         const uint64_t span = encoder.block_end - static_cast<uint64_t>(encoder.block_start);
         const uint64_t most = fixed_symbol_bits() + 7 * uint64_t{DEFLATE_BLOCK_SYMBOLS - encoder.symbols} + 16;
@@ -629,6 +667,8 @@ size_t deflate_encode_begin(uint8_t* out) {
     encoder.match_length = MIN_MATCH - 1;
     encoder.match_start = 0;
     encoder.match_available = false;
+    encoder.search = QUICK_SEARCH;
+    for (uint32_t& d : encoder.recent_distance) d = 0;
     encoder.adler_a = 1;
     encoder.adler_b = 0;
     encoder.bits = 0;

@@ -49,8 +49,8 @@ bench: web
 	$(call configure,bench)
 	$(call build,bench)
 	$(WEB_NPM)
-	@# All four run even when one misses a target; any miss fails.
-	status=0; build-bench/bench/tamsel_bench || status=1; bench/link_order.sh build-bench || status=1; \
+	@# All five run even when one misses a target; any miss fails.
+	status=0; build-bench/bench/tamsel_bench || status=1; build-bench/bench/bench_deflate || status=1; bench/link_order.sh build-bench || status=1; \
 	bench/run_bench.sh build-bench || status=1; \
 	TAMSEL_WEB_PAGE=build-web/index.html TAMSEL_BINARY=build-bench/tamsel TAMSEL_WEB_WORK=build-bench/web-work \
 	  TAMSEL_SHARED_DIR=$$($(SETUP) shared-dir build-bench) node web/test/bench.mjs || status=1; \

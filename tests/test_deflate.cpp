@@ -5,10 +5,11 @@
 // matches at every distance and length that the codes tell apart, read back
 // by the test kit's block reader.
 //
-// Planted faults, tried: a length code table off by one (lengths 11 and 12
-// given code 265 and 266 one length late) fails LengthsFrom3To258 and the
-// round trips; a distance extra bit wrong (code 12's 5 extra bits written
-// as 4) fails DistancesAtEveryCodeBoundary and the round trips.
+// Planted faults, tried: the length code table off by one (code 265 taken
+// to start at length 12, not 11) fails LengthsFrom3To258,
+// DistancesAtEveryCodeBoundary and the round trips; a distance extra bit
+// wrong (code 12 given 4 extra bits, not 5) fails
+// DistancesAtEveryCodeBoundary, LengthsFrom3To258 and the round trips.
 #include <gtest/gtest.h>
 #include <zlib.h>
 

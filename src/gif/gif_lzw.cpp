@@ -71,7 +71,7 @@ struct alignas(GIF_PAGE_BYTES) LzwDecoder {
     // so that no file's pixels can ever reach the next file's handlers.
     alignas(GIF_LINE_BYTES) uint8_t window[WINDOW_SIZE];
 #ifdef LZW_GUARD_WINDOW
-    uint8_t window_guard[GIF_LINE_BYTES];  // poisoned, from the window's last byte on
+    uint8_t window_guard[GIF_LINE_BYTES];  // poisoned; starts right after the window's last byte
 #endif
     alignas(GIF_LINE_BYTES) uint8_t last_char[LZW_TABLE_SIZE + 1];
     uint8_t string_stack[LZW_MAX_STRING];

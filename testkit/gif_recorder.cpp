@@ -134,6 +134,8 @@ void record_error(const char* message) {
 
 // What the result says about the calls before it.
 void check_result() {
+    if ((run.result != GIF_OK || run.errors != 0) && run.reason == nullptr) note("a failure without a reason");
+    if (run.result == GIF_OK && run.reason != nullptr) note("GIF_OK with a reason");
     switch (run.result) {
         case GIF_OK:
             if (run.errors != 0) note("GIF_OK after on_error");
@@ -166,6 +168,7 @@ DecodeRun decode(const std::string& path, bool log) {
     gif_set_start_handler(record_image_start);
 
     run.result = gif_decode(path.c_str());
+    run.reason = gif_outcome.reason;
     mix(&run.result, sizeof run.result);
     check_result();
     DecodeRun out = std::move(run);

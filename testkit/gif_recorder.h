@@ -31,7 +31,7 @@
 namespace testkit {
 
 // The only text on_error may pass.
-inline constexpr std::string_view DATA_ERROR_MESSAGE = "Error reading data";
+inline constexpr std::string_view DATA_ERROR_MESSAGE = GIF_DATA_ERROR_MESSAGE;
 
 enum class GifEventKind { palette, image_start, line, image_end, error };
 
@@ -81,6 +81,9 @@ struct DecodeRun {
     // pixels) and the result: the same file must always give the same calls.
     uint64_t digest = 0xcbf29ce484222325ull;
     std::string problem;  // empty: every call kept the contract
+    // gif_outcome.reason after the call: null, or one of the GIF_REASON_
+    // constants, so tests compare the pointer itself.
+    const char* reason = nullptr;
 
     // Compact call log, one word per call separated by spaces:
     // "P<count>" palette, "S" image start, "L<row>" line, "E" image end,

@@ -52,6 +52,7 @@ struct CodeCase {
     const char* trace;
     Bytes pixels;             // of the reported lines
     Bytes unfinished;         // corrupt data: the line as on_error sees it, column pixels
+    const char* reason = nullptr;  // corrupt data: gif_outcome.reason
 };
 
 // Hand-written streams, minimum code size 2. Widths are what a sound decoder
@@ -77,16 +78,16 @@ TEST(GifLzw, HandWrittenCodeStreams) {
          "S L0 L1 L0 E", {1, 2, 3}, {}},
         {"the end code as the first code", 2, 2, {{5, 3}}, "S E", {}, {}},
         // Corrupt data: reported, then nothing more.
-        {"code above next_code", 1, 3, {{4, 3}, {1, 3}, {7, 3}, {0, 3}, {5, 3}}, "S L0 X", {1}, {}},
-        {"undefined code right after the clear code", 1, 3, {{4, 3}, {6, 3}, {5, 3}}, "S X", {}, {}},
-        {"undefined code as the very first code", 1, 3, {{7, 3}, {1, 3}, {5, 3}}, "S X", {}, {}},
-        {"undefined code right after a mid-stream clear", 1, 3, {{4, 3}, {1, 3}, {4, 3}, {6, 3}, {5, 3}}, "S L0 X", {1}, {}},
+        {"code above next_code", 1, 3, {{4, 3}, {1, 3}, {7, 3}, {0, 3}, {5, 3}}, "S L0 X", {1}, {}, GIF_REASON_CODE_NOT_IN_TABLE},
+        {"undefined code right after the clear code", 1, 3, {{4, 3}, {6, 3}, {5, 3}}, "S X", {}, {}, GIF_REASON_CODE_AT_TABLE_START},
+        {"undefined code as the very first code", 1, 3, {{7, 3}, {1, 3}, {5, 3}}, "S X", {}, {}, GIF_REASON_CODE_AT_TABLE_START},
+        {"undefined code right after a mid-stream clear", 1, 3, {{4, 3}, {1, 3}, {4, 3}, {6, 3}, {5, 3}}, "S L0 X", {1}, {}, GIF_REASON_CODE_AT_TABLE_START},
         {"code above next_code in the middle of a line", 5, 2, {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {9, 4}, {5, 4}}, "S X",
-         {}, {1, 2, 1, 2}},
+         {}, {1, 2, 1, 2}, GIF_REASON_CODE_NOT_IN_TABLE},
         {"data cut short in the second line", 3, 3, {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {0, 4}}, "S L0 X", {1, 2, 3},
-         {0}},
+         {0}, GIF_REASON_DATA_TERMINATOR},
         {"code far beyond the table at 4 bits", 1, 9, {{4, 3}, {0, 3}, {0, 3}, {0, 3}, {0, 4}, {15, 4}, {5, 4}}, "S L0 L1 L2 L3 X",
-         {0, 0, 0, 0}, {}},
+         {0, 0, 0, 0}, {}, GIF_REASON_CODE_NOT_IN_TABLE},
     };
     for (const CodeCase& c : cases) {
         SCOPED_TRACE(c.note);
@@ -100,9 +101,10 @@ TEST(GifLzw, HandWrittenCodeStreams) {
         Bytes expected = c.pixels;
         if (!corrupt) expected.insert(expected.end(), {3, 1});
         EXPECT_EQ(reported_pixels(run), expected);
+        EXPECT_EQ(run.reason, c.reason);
         if (corrupt) {
             const GifEvent& error = run.events.back();
-            EXPECT_EQ(error.message, "Error reading data");
+            EXPECT_EQ(error.message, GIF_DATA_ERROR_MESSAGE);
             EXPECT_EQ(error.column, c.unfinished.size());
             EXPECT_EQ(error.pixels, c.unfinished);
         }
@@ -170,8 +172,9 @@ TEST(GifLzw, MinimumCodeSizeOutsideTwoToEightIsAnError) {
         const DecodeRun run = decode_bytes(file_of({unfinished, c.image, encoded_image(2, 2, pixels)}));
         EXPECT_EQ(run.result, GIF_BAD_FORMAT);
         EXPECT_EQ(run.trace(), "S L0 E S X");
+        EXPECT_EQ(run.reason, GIF_REASON_MIN_CODE_SIZE);
         const GifEvent& error = run.events.back();
-        EXPECT_EQ(error.message, "Error reading data");
+        EXPECT_EQ(error.message, GIF_DATA_ERROR_MESSAGE);
         EXPECT_EQ(error.column, 0u);
         EXPECT_EQ(error.row, 0u);
     }
@@ -180,6 +183,7 @@ TEST(GifLzw, MinimumCodeSizeOutsideTwoToEightIsAnError) {
     const DecodeRun run = decode_bytes(concat({header, image_descriptor(2, 2)}));
     EXPECT_EQ(run.result, GIF_BAD_FORMAT);
     EXPECT_EQ(run.trace(), "S X");
+    EXPECT_EQ(run.reason, GIF_REASON_NO_DATA);
 }
 
 // Every code character is one pixel, also in an image of a 2-entry table

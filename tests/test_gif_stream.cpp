@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -76,6 +77,7 @@ struct StreamCase {
     Bytes file;
     GifResult result;
     const char* trace;
+    const char* reason;  // gif_outcome.reason: null, or one of gif_reasons.h
 };
 
 TEST(GifStream, ResultCodesAndCallOrder) {
@@ -84,37 +86,37 @@ TEST(GifStream, ResultCodesAndCallOrder) {
     const Bytes one = concat({header, global, small_image()});
     const Bytes comment = comment_extension("x");
     const StreamCase cases[] = {
-        {"empty file", {}, GIF_NOT_GIF, ""},
-        {"first byte not 'G'", concat({{'g', 'I', 'F', '8', '9', 'a', 4, 0, 2, 0, 0, 0, 0}, small_image()}), GIF_NOT_GIF, ""},
-        {"only 'G': the missing aspect byte reads as 0xFF", {'G'}, GIF_BAD_FORMAT, ""},
-        {"12 bytes: ends before the aspect byte", Bytes(header.begin(), header.end() - 1), GIF_BAD_FORMAT, ""},
-        {"13 bytes, no global table", screen(0x00), GIF_OK, ""},
-        {"'G' and any five bytes", concat({{'G', 0, 0xFF, '!', ';', ','}, Bytes(header.begin() + 6, header.end()), global}), GIF_OK, "P4"},
-        {"aspect 49 refused before the global table is announced", concat({screen(0x81, 0, 49), global, small_image(), trailer}), GIF_BAD_FORMAT, ""},
-        {"aspect 255", concat({screen(0x00, 0, 255), small_image(), trailer}), GIF_BAD_FORMAT, ""},
-        {"global table, then the file ends", concat({header, global}), GIF_OK, "P4"},
-        {"one image and trailer", concat({one, trailer}), GIF_OK, "P4 S L0 L1 E"},
-        {"no trailer: ends after the data terminator", one, GIF_OK, "P4 S L0 L1 E"},
-        {"bytes after the trailer are never read", concat({one, trailer, {0x00, 0xFF, 0x2C, 0x21}}), GIF_OK, "P4 S L0 L1 E"},
-        {"two images, global table, trailer", concat({one, small_image(), trailer}), GIF_OK, "P4 S L0 L1 E S L0 L1 E"},
-        {"0x00 where a block begins, after an image delivered in full", concat({one, {0x00}, small_image()}), GIF_BAD_FORMAT, "P4 S L0 L1 E"},
-        {"0xFF where a block begins", concat({one, {0xFF}, trailer}), GIF_BAD_FORMAT, "P4 S L0 L1 E"},
-        {"0x2B where a block begins, before any image", concat({header, global, {0x2B}, small_image()}), GIF_BAD_FORMAT, "P4"},
-        {"ends right after the image introducer", concat({header, global, {0x2C}}), GIF_BAD_FORMAT, "P4 P256 S X"},
-        {"ends inside the image descriptor: missing bytes read as 0xFF", concat({header, global, {0x2C, 0, 0, 0, 0, 4}}), GIF_BAD_FORMAT, "P4 P256 S X"},
-        {"ends inside the local table", concat({header, global, image_descriptor(4, 2, 0x82), Bytes(7, 1)}), GIF_BAD_FORMAT, "P4 P8 S X"},
-        {"ends before the minimum code size", concat({header, global, image_descriptor(4, 2)}), GIF_BAD_FORMAT, "P4 S X"},
-        {"ends inside a data sub-block", concat({header, global, image_descriptor(4, 2), {2, 9, 0x8C}}), GIF_BAD_FORMAT, "P4 S X"},
+        {"empty file", {}, GIF_NOT_GIF, "", GIF_REASON_EMPTY},
+        {"first byte not 'G'", concat({{'g', 'I', 'F', '8', '9', 'a', 4, 0, 2, 0, 0, 0, 0}, small_image()}), GIF_NOT_GIF, "", GIF_REASON_NOT_GIF},
+        {"only 'G': the missing aspect byte reads as 0xFF", {'G'}, GIF_BAD_FORMAT, "", GIF_REASON_SCREEN_CUT},
+        {"12 bytes: ends before the aspect byte", Bytes(header.begin(), header.end() - 1), GIF_BAD_FORMAT, "", GIF_REASON_SCREEN_CUT},
+        {"13 bytes, no global table", screen(0x00), GIF_OK, "", nullptr},
+        {"'G' and any five bytes", concat({{'G', 0, 0xFF, '!', ';', ','}, Bytes(header.begin() + 6, header.end()), global}), GIF_OK, "P4", nullptr},
+        {"aspect 49 refused before the global table is announced", concat({screen(0x81, 0, 49), global, small_image(), trailer}), GIF_BAD_FORMAT, "", GIF_REASON_ASPECT_RATIO},
+        {"aspect 255", concat({screen(0x00, 0, 255), small_image(), trailer}), GIF_BAD_FORMAT, "", GIF_REASON_ASPECT_RATIO},
+        {"global table, then the file ends", concat({header, global}), GIF_OK, "P4", nullptr},
+        {"one image and trailer", concat({one, trailer}), GIF_OK, "P4 S L0 L1 E", nullptr},
+        {"no trailer: ends after the data terminator", one, GIF_OK, "P4 S L0 L1 E", nullptr},
+        {"bytes after the trailer are never read", concat({one, trailer, {0x00, 0xFF, 0x2C, 0x21}}), GIF_OK, "P4 S L0 L1 E", nullptr},
+        {"two images, global table, trailer", concat({one, small_image(), trailer}), GIF_OK, "P4 S L0 L1 E S L0 L1 E", nullptr},
+        {"0x00 where a block begins, after an image delivered in full", concat({one, {0x00}, small_image()}), GIF_BAD_FORMAT, "P4 S L0 L1 E", GIF_REASON_NO_BLOCK},
+        {"0xFF where a block begins", concat({one, {0xFF}, trailer}), GIF_BAD_FORMAT, "P4 S L0 L1 E", GIF_REASON_NO_BLOCK},
+        {"0x2B where a block begins, before any image", concat({header, global, {0x2B}, small_image()}), GIF_BAD_FORMAT, "P4", GIF_REASON_NO_BLOCK},
+        {"ends right after the image introducer", concat({header, global, {0x2C}}), GIF_BAD_FORMAT, "P4 P256 S X", GIF_REASON_NO_DATA},
+        {"ends inside the image descriptor: missing bytes read as 0xFF", concat({header, global, {0x2C, 0, 0, 0, 0, 4}}), GIF_BAD_FORMAT, "P4 P256 S X", GIF_REASON_NO_DATA},
+        {"ends inside the local table", concat({header, global, image_descriptor(4, 2, 0x82), Bytes(7, 1)}), GIF_BAD_FORMAT, "P4 P8 S X", GIF_REASON_NO_DATA},
+        {"ends before the minimum code size", concat({header, global, image_descriptor(4, 2)}), GIF_BAD_FORMAT, "P4 S X", GIF_REASON_NO_DATA},
+        {"ends inside a data sub-block", concat({header, global, image_descriptor(4, 2), {2, 9, 0x8C}}), GIF_BAD_FORMAT, "P4 S X", GIF_REASON_DATA_CUT},
         {"ends where a sub-block length is due, before the end code",
          concat({header, global, image_descriptor(4, 2), {2}, lzw_encode(small_pixels, 2, stream_options(false, false))}),
-         GIF_BAD_FORMAT, "P4 S L0 L1 X"},
+         GIF_BAD_FORMAT, "P4 S L0 L1 X", GIF_REASON_DATA_CUT},
         {"terminator before the end code",
          concat({header, global, image_descriptor(4, 2), {2}, lzw_encode(small_pixels, 2, stream_options(false, true)), small_image()}),
-         GIF_BAD_FORMAT, "P4 S L0 L1 X"},
+         GIF_BAD_FORMAT, "P4 S L0 L1 X", GIF_REASON_DATA_TERMINATOR},
         {"ends after the end code, before the data terminator",
-         concat({header, global, image_descriptor(4, 2), {2}, lzw_encode(small_pixels, 2, stream_options(true, false))}), GIF_OK, "P4 S L0 L1 E"},
-        {"ends inside an extension", concat({one, Bytes(comment.begin(), comment.end() - 2)}), GIF_OK, "P4 S L0 L1 E"},
-        {"ends after an extension label", concat({one, {0x21, 0xFE}}), GIF_OK, "P4 S L0 L1 E"},
+         concat({header, global, image_descriptor(4, 2), {2}, lzw_encode(small_pixels, 2, stream_options(true, false))}), GIF_OK, "P4 S L0 L1 E", nullptr},
+        {"ends inside an extension", concat({one, Bytes(comment.begin(), comment.end() - 2)}), GIF_OK, "P4 S L0 L1 E", nullptr},
+        {"ends after an extension label", concat({one, {0x21, 0xFE}}), GIF_OK, "P4 S L0 L1 E", nullptr},
     };
     const size_t fds_before = testkit::open_descriptor_count();
     for (const StreamCase& c : cases) {
@@ -122,9 +124,11 @@ TEST(GifStream, ResultCodesAndCallOrder) {
         const DecodeRun run = decode_bytes(c.file);
         EXPECT_EQ(run.result, c.result);
         EXPECT_EQ(run.trace(), c.trace);
+        EXPECT_EQ(run.reason, c.reason);
+        EXPECT_EQ(run.problem, "");
         for (const GifEvent& event : run.events)
             if (event.kind == GifEventKind::error) {
-                EXPECT_EQ(event.message, "Error reading data");
+                EXPECT_EQ(event.message, GIF_DATA_ERROR_MESSAGE);
             }
     }
     EXPECT_EQ(testkit::open_descriptor_count(), fds_before) << "a file was left open";
@@ -134,6 +138,19 @@ TEST(GifStream, MissingFileFailsToOpen) {
     testkit::TempDir dir;
     const DecodeRun run = decode_file(dir.file("absent.gif"));
     EXPECT_EQ(run.result, GIF_OPEN_FAILED);
+    EXPECT_EQ(run.reason, GIF_REASON_CANNOT_BE_OPENED);
+    EXPECT_EQ(gif_outcome.system_error, ENOENT);
+    EXPECT_TRUE(run.events.empty());
+}
+
+// A directory opens for reading, but its first read fails: that is told
+// apart from an empty file.
+TEST(GifStream, FirstReadFailing) {
+    testkit::TempDir dir;
+    const DecodeRun run = decode_file(dir.path());
+    EXPECT_EQ(run.result, GIF_NOT_GIF);
+    EXPECT_EQ(run.reason, GIF_REASON_CANNOT_BE_READ);
+    EXPECT_EQ(gif_outcome.system_error, EISDIR);
     EXPECT_TRUE(run.events.empty());
 }
 

@@ -136,6 +136,15 @@ void expect_whole_file(const DecodeRun& run, uint16_t width, uint64_t pixels) {
 // A chunked copy stores whole chunks past the string's end. The longest
 // string, copied from each place just below the slide point, must still fit
 // the window; copied just past it, it must come after the slide.
+//
+// The window lies inside the decoder's record, so only the poisoned zone
+// that AddressSanitizer builds put after it shows a copy that runs past its
+// end. Checked by hand with a slide made 32 bytes late (in lzw_reach_limit
+// and at the image's start, WINDOW_SLIDE_AT + 32 in place of
+// WINDOW_SLIDE_AT where the output is compared with it and where its limit
+// is set): the copies landed from the slide point on then write up to 18
+// bytes past the window, and this test fails under the sanitizers; without
+// the poisoned zone it passed.
 TEST(GifWindow, LongestStringCopiedAroundTheSlidePoint) {
     AimedStream aimed;
     aimed.grow_to_longest();

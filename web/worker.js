@@ -96,11 +96,13 @@ function run(id, file, switches, { program, printed, reasons }, pieces) {
   unwatch();
   const messages = new TextDecoder().decode(new Uint8Array(printed));
   const reason = new TextDecoder().decode(new Uint8Array(reasons));
+  // The writer names the type of what it wrote, for the run's switches.
+  const type = program.UTF8ToString(program._tamsel_mime_type());
   const files = fs.readdir(FOLDER)
     .filter((name) => name !== '.' && name !== '..' && name !== file.name)
     .map((name) => {
       const pieces = piecesOf(fs.lookupPath(`${FOLDER}/${name}`).node);
-      return { name, blob: new Blob(pieces, { type: 'application/postscript' }) };
+      return { name, blob: new Blob(pieces, { type }) };
     });
   self.postMessage({ id, type: 'done', status, failure, messages, reason, files });
 }

@@ -38,6 +38,8 @@
 
 #include <cstdint>
 
+#include "gif_reasons.h"
+
 enum GifResult : int {
     GIF_OK = 0,           // read to the trailer, or to the end of the file at a block boundary
     GIF_OPEN_FAILED = 1,  // the file cannot be opened for reading
@@ -57,7 +59,7 @@ using GifStartHandler = void (*)();
 struct GifHandlers {
     GifLineHandler on_line;             // a scan line is complete in gif_image.line, row gif_image.row
     GifPaletteHandler on_palette;       // a colour table was read into gif_image.palette
-    GifErrorHandler on_error;           // the image data cannot be read; expected not to return
+    GifErrorHandler on_error;           // the image data cannot be read (GIF_DATA_ERROR_MESSAGE); expected not to return
     GifEndHandler on_image_end;         // an image's data has been read through its end code
     GifStartHandler on_image_start;     // an image descriptor (and local table) was read
 };
@@ -94,7 +96,8 @@ extern GifImage gif_image;
 // decoder, cleared at the start of every gif_decode(); on_error may read it.
 struct GifOutcome {
     const char* reason;  // the GIF rule the file broke, or what could not be
-                         // done, in a few lower-case words; null when none
+                         // done: one of the GIF_REASON_ texts of
+                         // gif_reasons.h; null when none
     int system_error;    // the errno of the failed open or read behind the
                          // reason, or 0 when the file's bytes are to blame
     uint64_t offset;     // bytes of the file before the fault: the byte that
@@ -130,5 +133,5 @@ GifResult gif_decode(const char* path);
 GifResult gif_decode_descriptor(int descriptor);
 
 // Puts the decoder back as a process starts: every handler at its default,
-// gif_image and gif_outcome cleared.
+// gif_image, gif_outcome and the decoder's private state cleared.
 void gif_reset();

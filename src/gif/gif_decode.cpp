@@ -7,6 +7,7 @@
 
 #include "gif_input.h"
 #include "gif_internal.h"
+#include "gif_reasons.h"
 #include "gif_state.h"
 
 namespace {
@@ -113,11 +114,11 @@ void gif_read_graphic_control() {
 GifResult gif_read_stream() {
     const int first = gif_read_byte();
     if (first < 0) {
-        gif_note_fault(gif_input.read_error != 0 ? "cannot be read" : "not a GIF file (it is empty)", 0);
+        gif_note_fault(gif_input.read_error != 0 ? GIF_REASON_CANNOT_BE_READ : GIF_REASON_EMPTY, 0);
         return GIF_NOT_GIF;
     }
     if (first != GIF_SIGNATURE_FIRST) {
-        gif_note_fault("not a GIF file (its first byte is not 'G')", 0);
+        gif_note_fault(GIF_REASON_NOT_GIF, 0);
         return GIF_NOT_GIF;
     }
     for (int i = 0; i < GIF_SIGNATURE_REST; ++i) gif_read_byte();
@@ -129,11 +130,11 @@ GifResult gif_read_stream() {
     const int aspect = gif_read_byte();
     const int global_bits = (flags & GIF_FLAG_TABLE_BITS) + 1;  // bits per pixel of the logical screen
     if (aspect < 0) {  // read as 0xFF, which is refused
-        gif_note_fault("the file ends inside its logical screen descriptor", gif_input_position());
+        gif_note_fault(GIF_REASON_SCREEN_CUT, gif_input_position());
         return GIF_BAD_FORMAT;
     }
     if (aspect != 0) {
-        gif_fault_here("a pixel aspect ratio other than 0 (only square pixels are drawn)");
+        gif_fault_here(GIF_REASON_ASPECT_RATIO);
         return GIF_BAD_FORMAT;
     }
 
@@ -164,7 +165,7 @@ GifResult gif_read_stream() {
                 gif_skip_data_blocks();  // its sub-blocks, through the terminator
                 break;
             default:
-                gif_fault_here("a byte that begins no GIF block");
+                gif_fault_here(GIF_REASON_NO_BLOCK);
                 return GIF_BAD_FORMAT;
         }
     }
@@ -189,7 +190,7 @@ GifResult gif_decode_input() {
 GifResult gif_decode(const char* path) {
     gif_clear_state();
     if (!gif_open_input(path)) {
-        gif_outcome.reason = "cannot be opened";
+        gif_outcome.reason = GIF_REASON_CANNOT_BE_OPENED;
         gif_outcome.system_error = errno;
         return GIF_OPEN_FAILED;
     }
@@ -200,4 +201,17 @@ GifResult gif_decode_descriptor(int descriptor) {
     gif_clear_state();
     gif_adopt_input(descriptor);
     return gif_decode_input();
+}
+
+void gif_reset() {
+    gif_set_line_handler(nullptr);
+    gif_set_palette_handler(nullptr);
+    gif_set_error_handler(nullptr);
+    gif_set_end_handler(nullptr);
+    gif_set_start_handler(nullptr);
+    // A decode clears these itself; they are cleared here too, so that
+    // nothing of the last file (its pixels in the window, its descriptor)
+    // outlives a reset.
+    gif_clear_state();
+    std::memset(&gif_input, 0, sizeof gif_input);
 }

@@ -18,8 +18,24 @@
 #include "gif_input.h"
 #include "gif_internal.h"
 #include "gif_layout.h"
+#include "gif_reasons.h"
 #include "gif_state.h"
 #include "gif_window.h"
+
+// Under AddressSanitizer a poisoned zone follows the window: the window
+// lies inside one record, so without it a copy that ran past the window's
+// end would land unseen in the arrays after it. Other builds keep the
+// record as it is.
+#if defined(__SANITIZE_ADDRESS__)
+#define LZW_GUARD_WINDOW 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LZW_GUARD_WINDOW 1
+#endif
+#endif
+#ifdef LZW_GUARD_WINDOW
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -27,8 +43,6 @@ namespace {
 constexpr uint32_t LZW_BIT_BUFFER_BITS = 64;
 // The place of an entry whose run has left the window.
 constexpr uint32_t LZW_GONE = 0xFFFFFFFF;
-// What on_error is told when the image data cannot be read.
-constexpr const char* LZW_DATA_ERROR = "Error reading data";
 
 // GIF interlaced passes: every 8th row from 0, every 8th from 4, every 4th
 // from 2, every 2nd from 1. The fifth entry is where the row rests after
@@ -56,6 +70,9 @@ struct alignas(GIF_PAGE_BYTES) LzwDecoder {
     // carry there is overwritten). It is cleared with the rest all the same,
     // so that no file's pixels can ever reach the next file's handlers.
     alignas(GIF_LINE_BYTES) uint8_t window[WINDOW_SIZE];
+#ifdef LZW_GUARD_WINDOW
+    uint8_t window_guard[GIF_LINE_BYTES];  // poisoned; starts right after the window's last byte
+#endif
     alignas(GIF_LINE_BYTES) uint8_t last_char[LZW_TABLE_SIZE + 1];
     uint8_t string_stack[LZW_MAX_STRING];
     int interlace_pass;
@@ -112,12 +129,12 @@ bool lzw_fetch_byte(LzwBits& bits) {
     if (gif_input.block_left == 0) {
         gif_input.block_left = gif_read_byte();
         if (gif_input.block_left == 0) {
-            gif_note_fault("the image data ends at a terminator before its end code", gif_input_position() - 1);
+            gif_note_fault(GIF_REASON_DATA_TERMINATOR, gif_input_position() - 1);
             return false;
         }
         if (gif_input.block_left < 0) {
             gif_input.block_left = 0;
-            gif_note_fault("the file ends inside the image data", gif_input_position());
+            gif_note_fault(GIF_REASON_DATA_CUT, gif_input_position());
             return false;
         }
         gif_input.block_size = gif_input.block_left;
@@ -125,7 +142,7 @@ bool lzw_fetch_byte(LzwBits& bits) {
     const int byte = gif_read_byte();
     if (byte < 0) {
         gif_input.block_left = 0;
-        gif_note_fault("the file ends inside the image data", gif_input_position());
+        gif_note_fault(GIF_REASON_DATA_CUT, gif_input_position());
         return false;
     }
     --gif_input.block_left;
@@ -178,7 +195,7 @@ void lzw_publish_partial_line(LzwOutput output) {
 // came. If it returns, the caller gives up the image.
 void lzw_fail_at(LzwOutput output) {
     lzw_publish_partial_line(output);
-    gif_handlers.on_error(LZW_DATA_ERROR);
+    gif_handlers.on_error(GIF_DATA_ERROR_MESSAGE);
 }
 
 // Where a code that was just taken ends in the file: in the data byte
@@ -283,7 +300,15 @@ void lzw_spell_string(uint32_t code, uint32_t at) {
 
 }  // namespace
 
-void lzw_clear_state() { std::memset(&lzw, 0, sizeof lzw); }
+void lzw_clear_state() {
+#ifdef LZW_GUARD_WINDOW
+    ASAN_UNPOISON_MEMORY_REGION(lzw.window_guard, sizeof lzw.window_guard);
+#endif
+    std::memset(&lzw, 0, sizeof lzw);
+#ifdef LZW_GUARD_WINDOW
+    ASAN_POISON_MEMORY_REGION(lzw.window_guard, sizeof lzw.window_guard);
+#endif
+}
 
 // Starts at a page, so that its loops fall the same way across the
 // processor's instruction fetch blocks and the sets of its instruction
@@ -295,10 +320,10 @@ void lzw_clear_state() { std::memset(&lzw, 0, sizeof lzw); }
     gif_image.line = lzw.window + WINDOW_START;
     if (min_code_size < LZW_MIN_ROOT_BITS || min_code_size > LZW_MAX_ROOT_BITS) {
         if (min_code_size < 0)
-            gif_note_fault("the file ends before the image data", gif_input_position());
+            gif_note_fault(GIF_REASON_NO_DATA, gif_input_position());
         else
-            gif_note_fault("an LZW minimum code size outside 2..8", gif_input_position() - 1);
-        gif_handlers.on_error(LZW_DATA_ERROR);
+            gif_note_fault(GIF_REASON_MIN_CODE_SIZE, gif_input_position() - 1);
+        gif_handlers.on_error(GIF_DATA_ERROR_MESSAGE);
         return false;
     }
     const auto root_bits = static_cast<uint32_t>(min_code_size);
@@ -361,8 +386,7 @@ void lzw_clear_state() { std::memset(&lzw, 0, sizeof lzw); }
         // code but a root straight after a clear (next_code is end_code then).
         if (code > next_code) {
             lzw_bits_to_input(bits);
-            gif_note_fault(next_code == end_code ? "an LZW code other than a root where the code table starts"
-                                                 : "an LZW code that is not yet in the code table",
+            gif_note_fault(next_code == end_code ? GIF_REASON_CODE_AT_TABLE_START : GIF_REASON_CODE_NOT_IN_TABLE,
                            lzw_code_offset(bits));
             lzw_fail_at(output);
             return false;

@@ -45,9 +45,3 @@ void gif_set_end_handler(GifEndHandler handler) {
 void gif_set_start_handler(GifStartHandler handler) {
     gif_handlers.on_image_start = handler ? handler : gif_default_start;
 }
-
-void gif_reset() {
-    gif_handlers = {gif_default_line, gif_default_palette, gif_default_error, gif_default_end, gif_default_start};
-    gif_image = GifImage{};
-    gif_outcome = GifOutcome{};
-}

@@ -13,9 +13,15 @@
 
 #include "eps/ascii85.h"
 #include "eps/eps_chain.h"
+#include "gif/gif.h"
+#include "testkit/colour.h"
+#include "testkit/ghostscript.h"
 #include "testkit/gif_encoder.h"
 #include "testkit/hex.h"
 #include "testkit/ps_filters.h"
+#include "testkit/stdout_capture.h"
+#include "testkit/test_env.h"
+#include "testkit/work_files.h"
 
 namespace {
 
@@ -154,6 +160,57 @@ TEST_P(Chain, WritesTheTablesSamplesWithinItsWorstCase) {
             EXPECT_GE(eps_chain_most_size(chain, g), 2 * uint64_t{p.width} * p.height + 2 * uint64_t{p.height});
         }
     }
+}
+
+// The file as a PostScript interpreter reads it: Ghostscript draws the
+// plain file of every chain, grey and in colour, with each pixel in its
+// place and colour. The chains the switches do not choose are written in
+// this process with the chain in the options.
+TEST_P(Chain, GhostscriptDrawsTheFileItsProloguePrepares) {
+    REQUIRE_TOOL("gs");
+    const ChainCase& c = GetParam();
+    const auto palette = testkit::random_palette(16, 21);
+    const uint32_t w = 37, h = 11, left = 25, bottom = 40, margin = 5;
+    const std::vector<uint8_t> pixels = testkit::random_pixels(w, h, 16, 22);
+    testkit::TempDir dir;
+    testkit::write_gif(dir.file("in.gif"), testkit::make_gif(palette, {testkit::make_frame(w, h, pixels)}));
+    gif_set_palette_handler(eps_palette_handler);
+    gif_set_start_handler(eps_start_handler);
+    gif_set_line_handler(eps_line_handler);
+    gif_set_end_handler(eps_end_handler);
+    for (const bool colour : {false, true}) {
+        SCOPED_TRACE(colour ? "colour" : "grey");
+        eps_reset();
+        eps_options.preview = false;
+        eps_options.compressor = c.compressor;
+        eps_options.text = c.text;
+        eps_options.colour = colour;
+        output_name = dir.file("IN.EPS");
+        testkit::StdoutCapture console(testkit::console_capture_path());
+        const GifResult result = gif_decode(dir.file("in.gif").c_str());
+        console.finish();
+        ASSERT_EQ(result, GIF_OK);
+        const uint32_t page_w = left + w + margin, page_h = bottom + h + margin;
+        const auto gs = testkit::draw_with_ghostscript(
+            dir.path(), "IN.EPS", "ppmraw", {"-r72", "-g" + std::to_string(page_w) + "x" + std::to_string(page_h)});
+        ASSERT_TRUE(gs.drawn) << gs.run.output << gs.run.errors;
+        EXPECT_EQ(gs.run.errors, "");
+        int wrong = 0;
+        for (uint32_t y = 0; y < h && wrong < 5; ++y)
+            for (uint32_t x = 0; x < w && wrong < 5; ++x) {
+                const testkit::Rgb& want = palette[pixels[y * w + x]];
+                const uint8_t grey = testkit::grey_of(want);
+                const testkit::Rgb expected = colour ? want : testkit::Rgb{grey, grey, grey};
+                const testkit::Rgb got = gs.image.pixels[(page_h - bottom - h + y) * page_w + left + x];
+                if (got != expected) {
+                    ++wrong;
+                    ADD_FAILURE() << "pixel " << x << "," << y << " drawn " << int{got[0]} << " " << int{got[1]} << " "
+                                  << int{got[2]};
+                }
+            }
+    }
+    eps_reset();
+    gif_reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCompressorAndText, Chain, testing::ValuesIn(every_chain()),

@@ -67,7 +67,8 @@ struct EpsChain {
 
 EpsChain eps_chain_of(const EpsOptions& options, const EpsPictureRow& picture, const EpsGeometry& g);
 
-// The chain's filters need a filter rather than a string reader.
+// Whether the body is read through decode filters rather than by the
+// text's string reader: it is compressed, or its text has no such reader.
 inline bool eps_chain_filtered(const EpsChain& chain) {
     return chain.compressor->decode_filter != nullptr || chain.text->string_reader == nullptr;
 }

@@ -34,7 +34,7 @@ struct EpsContainerRow {
     void (*begin)(std::FILE* file, const EpsDocument& document);
     // Whether the whole file fits what it can describe, once the samples
     // are stored and before they are written, with at most body_most bytes
-    // of body from the current position; store and levels are the image's.
+    // of body from the current position; store is the image's.
     bool (*fits)(const EpsDocument& document, const uint8_t* store, uint64_t body_most);
     const char* too_large_reason;  // why a file that does not fit is refused
     // After the samples: the picture closed and the file ended. False when

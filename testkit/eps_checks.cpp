@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "eps/eps_reasons.h"
 #include "testkit/eps_layout.h"
 #include "testkit/hex.h"
 #include "testkit/ps_filters.h"
@@ -132,10 +133,24 @@ std::string check_finished_file(const std::string& file, const EpsOptions& optio
     return "no reader for compressor " + std::to_string(static_cast<int>(options.compressor));
 }
 
+namespace {
+
+// One of the writer's messages with the output name, without its line feed.
+std::string message_line(const char* format, const std::string& name) {
+    std::string line(format);
+    const size_t at = line.find("%s");
+    if (at != std::string::npos) line.replace(at, 2, name);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    return line;
+}
+
+}  // namespace
+
 std::string check_messages(const std::string& text, const std::string& name) {
     const std::string writing = "Writing " + name + " with";
-    const std::vector<std::string> fixed = {"Error creating " + name, "Error allocating memory",
-                                            "Error writing " + name};
+    const std::vector<std::string> fixed = {message_line(EPS_MESSAGE_CREATING_FAILED, name),
+                                            message_line(EPS_MESSAGE_NO_MEMORY, name),
+                                            message_line(EPS_MESSAGE_WRITING_FAILED, name)};
     size_t at = 0;
     while (at < text.size()) {
         const size_t nl = text.find('\n', at);

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "eps/eps.h"
+#include "gif/gif.h"
 #include "testkit/eps_layout.h"
 #include "testkit/gif_encoder.h"
 #include "testkit/hex.h"
+#include "testkit/stdout_capture.h"
 #include "testkit/test_env.h"
 #include "testkit/work_files.h"
 
@@ -182,7 +185,10 @@ TEST(EpsGreyLevels, EveryNeutralGreyKeepsItsValue) {
 }
 
 // ---------------------------------------------------------------------------
-// Levels carry over: a table sets only its own entries, and nothing clears them.
+// Levels carry over: a table sets only its own entries, and nothing clears
+// them. Once a file has read a table, the indices beyond the largest it has
+// read are black, as in a fresh process; a file without any table draws
+// with the levels the files before it left.
 
 struct CarryCase {
     const char* label;
@@ -199,10 +205,15 @@ TEST(EpsGreyLevels, LevelsCarryOverBetweenImagesAndFiles) {
          {make_gif({}, {make_frame(4, 1, four, greys({0x10, 0x20, 0x30, 0x40})),
                         make_frame(4, 1, four, greys({0xE0, 0xF0}))})},
          4, "E0F03040"},
-        {"a second file's smaller global table keeps the first file's upper levels",
+        {"a second file's smaller global table: the indices beyond it are black, as in a run of its own",
          {make_gif(greys({0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}), {make_frame(1, 1, {0})}),
           make_gif(greys({0xA0, 0xB0}), {make_frame(8, 1, eight)})},
-         8, "A0B0223344556677"},
+         8, "A0B0000000000000"},
+        {"within a file, the indices beyond its largest table are black",
+         {make_gif(greys({0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}), {make_frame(1, 1, {0})}),
+          make_gif({}, {make_frame(1, 1, {0}, greys({0x10, 0x20, 0x30, 0x40})),
+                        make_frame(8, 1, eight, greys({0xE0, 0xF0}))})},
+         8, "E0F0304000000000"},
         {"a file without any table takes the previous file's levels",
          {make_gif(greys({0x10, 0x20, 0x30, 0x40}), {make_frame(1, 1, {0})}),
           make_gif({}, {make_frame(4, 1, four)})},
@@ -343,3 +354,62 @@ TEST(EpsDocument, GifWithoutImagesLeavesNoFileAndFails) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Reset.
+
+namespace {
+
+void ignore_stop(int) {}
+
+}  // namespace
+
+// A run left in every way a run can leave the writer: levels, options,
+// names, a failure, a stop handler, and an EPS built aside for standard
+// output but never sent. After eps_reset none of it is left: nothing goes
+// to standard output, and the next conversion gives the program's bytes.
+TEST(EpsReset, NothingOfAnEarlierRunSurvivesIt) {
+    testkit::TempDir dir;
+    Gif photo = make_gif(testkit::random_palette(256, 7), {testkit::random_frame(9, 5, 256, 8)});
+    write_gif(dir.file("photo.gif"), photo);
+    write_gif(dir.file("in.gif"), make_gif({}, {testkit::random_frame(7, 3, 256, 9)}));
+    gif_set_palette_handler(eps_palette_handler);
+    gif_set_start_handler(eps_start_handler);
+    gif_set_line_handler(eps_line_handler);
+    gif_set_end_handler(eps_end_handler);
+
+    testkit::StdoutCapture console(testkit::console_capture_path());
+    eps_options.preview = false;
+    eps_options.compressor = EPS_COMPRESSOR_LZW;
+    eps_options.text = EPS_TEXT_ASCII85;
+    eps_options.colour = true;
+    output_name = EPS_STANDARD_OUTPUT;
+    output_title = "left over";
+    eps_failure = {"left over", true};
+    eps_set_stop_handler(ignore_stop);
+    ASSERT_EQ(gif_decode(dir.file("photo.gif").c_str()), GIF_OK);
+    eps_reset();
+    eps_send_standard_output();
+    EXPECT_EQ(console.finish().find("%!PS-Adobe"), std::string::npos) << "the EPS built aside was sent";
+
+    for (const uint8_t level : grey_map) ASSERT_EQ(level, 0);
+    EXPECT_TRUE(eps_options.preview);
+    EXPECT_EQ(eps_options.compressor, EPS_COMPRESSOR_NONE);
+    EXPECT_EQ(eps_options.text, EPS_TEXT_HEX);
+    EXPECT_FALSE(eps_options.colour);
+    EXPECT_EQ(output_title, "");
+    EXPECT_EQ(eps_failure.reason, "");
+    EXPECT_FALSE(eps_failure.about_input);
+
+    // The GIF without a table takes the levels in force: all 0 again.
+    testkit::StdoutCapture quiet(testkit::console_capture_path());
+    output_name = dir.file("IN.EPS");
+    output_title = "IN.EPS";
+    ASSERT_EQ(gif_decode(dir.file("in.gif").c_str()), GIF_OK);
+    quiet.finish();
+    const std::string in_process = testkit::read_file(dir.file("IN.EPS"));
+    gif_reset();
+    eps_reset();
+    ASSERT_EQ(testkit::run_tamsel({"in"}, dir.path()).exit_status, 0);
+    EXPECT_TRUE(in_process == testkit::read_file(dir.file("IN.EPS"))) << "not the program's bytes";
+}

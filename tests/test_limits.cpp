@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "eps/eps_internal.h"
+#include "eps/eps_reasons.h"
 #include "testkit/allocations_may_fail.h"
 #include "testkit/conversion_check.h"
 #include "testkit/eps_checks.h"
@@ -25,6 +27,13 @@
 #include "testkit/work_files.h"
 
 namespace {
+
+// The writer's reason for a store it cannot allocate.
+std::string no_memory_reason(uint32_t width, uint32_t height) {
+    char text[sizeof EPS_REASON_NO_MEMORY_FOR + 20];
+    std::snprintf(text, sizeof text, EPS_REASON_NO_MEMORY_FOR, width, height);
+    return text;
+}
 
 using testkit::Frame;
 using testkit::Gif;
@@ -106,13 +115,10 @@ TEST(Limits, LargestDeclaredImageWithFewBytesEndsQuickly) {
         // The reason says why, and for the preview's limit, what to do.
         switch (outcome.ending) {
             case RunEnding::write_failed:
-                EXPECT_EQ(outcome.reason,
-                          "HUGE.EPS: with the preview the file would pass the 4 GiB that its DOS EPS header can "
-                          "describe; /P writes it without the preview");
+                EXPECT_EQ(outcome.reason, std::string("HUGE.EPS: ") + EPS_REASON_TOO_LARGE_FOR_PREVIEW);
                 break;
             case RunEnding::no_memory:
-                EXPECT_EQ(outcome.reason, "huge.gif: not enough memory for its 65535 x " + std::to_string(c.height) +
-                                              " pixels");
+                EXPECT_EQ(outcome.reason, "huge.gif: " + no_memory_reason(65535, c.height));
                 break;
             default:
                 EXPECT_EQ(outcome.reason.rfind("huge.gif: broken image data at byte offset ", 0), 0u) << outcome.reason;
@@ -150,8 +156,8 @@ TEST(Limits, BinaryHeaderDescribesFilesEndingBy4GiB) {
 // (2 bytes), rows of eight black and eight white to a literal pair (3 bytes).
 TEST(Limits, PreviewFitsByItsPackedSizeNearTheLimit) {
     const EpsGeometry picture{.width = 16, .height = 4, .pixwidth = 20, .pixheight = 5, .left = 0, .bottom = 0};
-    grey_map[0] = 0;
-    grey_map[1] = 255;
+    uint8_t levels[256] = {};
+    levels[1] = 255;
     std::vector<uint8_t> flat(16 * 4, 0), halves(16 * 4);
     for (size_t i = 0; i < halves.size(); ++i) halves[i] = i % 16 < 8 ? 0 : 1;
     const struct {
@@ -167,7 +173,7 @@ TEST(Limits, PreviewFitsByItsPackedSizeNearTheLimit) {
         {"the most any such preview takes", halves, 114, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(tiff_preview_fits(picture, c.store.data(), UINT32_MAX - c.room), c.fits) << c.what;
+        EXPECT_EQ(tiff_preview_fits(picture, c.store.data(), levels, UINT32_MAX - c.room), c.fits) << c.what;
 }
 
 struct EdgeSize {

@@ -65,6 +65,23 @@ std::vector<RunFile> run_files() {
     tableless_again.frames = {random_frame(17, 9, 256, 49)};
     files.push_back({"tableless_again", tableless_again});
 
+    Gif greys;  // all 256 entries grey and light: levels a smaller table does not overwrite
+    for (int i = 0; i < 256; ++i) {
+        const auto level = static_cast<uint8_t>(129 + i / 2);  // white in the preview
+        greys.global_palette.push_back({level, level, level});
+    }
+    greys.frames = {random_frame(13, 9, 256, 50)};
+    files.push_back({"greys", greys});
+
+    // 16 entries, a transparent index, and pixels of every index: those
+    // beyond its table are black, in the grey samples, the masked grey
+    // lookup table and the preview, whatever the file before it left.
+    Gif masked;
+    masked.global_palette = testkit::random_palette(16, 51);
+    masked.frames = {random_frame(15, 11, 256, 52)};
+    masked.frames[0].extensions_before = {testkit::graphic_control_extension(0, 5)};
+    files.push_back({"masked", masked});
+
     return files;
 }
 
@@ -190,6 +207,35 @@ TEST_P(OneRun, InProcessConversionGivesTheProgramsBytes) {
 
 INSTANTIATE_TEST_SUITE_P(EveryMode, OneRun, ::testing::ValuesIn(testkit::every_mode()),
                          [](const ::testing::TestParamInfo<testkit::Mode>& param) { return param.param.name; });
+
+// A file with a small table after one whose table is larger, in all 16
+// combinations of the switches, /T without /R (the masked grey picture,
+// whose lookup table lists the levels) among them: nothing of the larger
+// table reaches it, neither the lookup table's entries nor the levels of
+// its indices beyond its own table.
+class SmallTableAfterLarge : public ::testing::TestWithParam<int> {};
+
+TEST_P(SmallTableAfterLarge, GivesTheFileConvertedAlone) {
+    std::vector<std::string> switches;
+    for (int bit = 0; bit < 4; ++bit)
+        if ((GetParam() & (1 << bit)) != 0) switches.push_back(std::string("/") + "PCRT"[bit]);
+    std::vector<std::pair<std::string, Gif>> gifs;
+    for (const RunFile& file : run_files())
+        if (std::string(file.name) == "greys" || std::string(file.name) == "masked") gifs.emplace_back(file.name, file.gif);
+    ASSERT_EQ(gifs.size(), 2u);
+    testkit::Mode mode;
+    mode.switches = switches;
+    const std::vector<std::string> together = convert_in_one_run(gifs, mode);
+    EXPECT_TRUE(together[1] == convert_alone(gifs[1].first, gifs[1].second, mode)) << "the larger table reached it";
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySwitchCombination, SmallTableAfterLarge, ::testing::Range(0, 16),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             std::string name;
+                             for (int bit = 0; bit < 4; ++bit)
+                                 if ((param.param & (1 << bit)) != 0) name += "PCRT"[bit];
+                             return name.empty() ? std::string("none") : name;
+                         });
 
 // Each compressor is in some mode, so that every test that runs each mode
 // runs each of them.

@@ -97,3 +97,5 @@ size_t ascii85_end(char* out) {
     encoder.line_groups = 0;
     return static_cast<size_t>(o - out);
 }
+
+void ascii85_reset() { encoder = Ascii85Encoder{}; }

@@ -39,3 +39,5 @@ inline constexpr size_t ASCII85_END_MOST = 1 + 5 + 2 + 2;
 void ascii85_begin(uint32_t line_groups);
 size_t ascii85_encode(const uint8_t* in, size_t n, char* out);
 size_t ascii85_end(char* out);
+// The encoder as a process starts: no stream, nothing waiting.
+void ascii85_reset();

@@ -10,7 +10,11 @@
 
 // Grey level (0 black .. 255 white) of each palette index. All 0 at start;
 // each colour table overwrites its entries, and nothing else clears it, so
-// levels carry over from image to image and from file to file.
+// levels carry over from image to image and from file to file. An image is
+// drawn with them only where its file has read no table covering the index:
+// once a file has read a table, an index beyond the largest it has read is
+// black, as in a process of its own; a file without any table takes the
+// levels earlier files left.
 extern uint8_t grey_map[256];
 
 // Name of the EPS file to write for the next image; set by the caller
@@ -80,8 +84,9 @@ using EpsStopHandler = void (*)(int status);
 void eps_set_stop_handler(EpsStopHandler handler);
 
 // Why the writer stopped, for the stop handler: the reason in a few words
-// (the system's, where a call failed), and whether it concerns the GIF (a
-// picture 0 pixels wide, or too large for memory) rather than the EPS file.
+// (the system's, where a call failed, else one of eps_reasons.h), and
+// whether it concerns the GIF (a picture 0 pixels wide, or too large for
+// memory) rather than the EPS file.
 struct EpsFailure {
     std::string reason;
     bool about_input;
@@ -104,6 +109,8 @@ void eps_abandon_image();
 const char* eps_file_extension(const EpsOptions& options);
 const char* eps_mime_type(const EpsOptions& options);
 
-// Puts the writer back as a process starts: no image open, the grey map all
-// 0, the options, names, failure and stop handler at their defaults.
+// Puts the writer back as a process starts: no image open, no EPS built
+// aside for standard output (it is dropped unsent), the encoders fresh, the
+// grey map all 0, the options, names, failure and stop handler at their
+// defaults.
 void eps_reset();

@@ -94,6 +94,12 @@ bool eps_file_send_aside() {
     return sent;
 }
 
+void eps_file_drop_aside() {
+    if (eps_file == aside_file) eps_file = nullptr;
+    if (aside_file != nullptr) std::fclose(aside_file);
+    aside_file = nullptr;
+}
+
 #ifdef _WIN32
 int64_t eps_file_position() { return _ftelli64(eps_file); }
 bool eps_file_seek(int64_t offset) { return _fseeki64(eps_file, offset, SEEK_SET) == 0; }

@@ -34,3 +34,14 @@ void eps_line_handler() {
     std::memcpy(image_store + image_row_offset(gif_image.row, gif_image.width), gif_image.line,
                 gif_image.width);
 }
+
+void eps_capture_image(EpsCapture& capture) {
+    capture.width = gif_image.width;
+    capture.height = gif_image.height;
+    capture.palette_count = gif_image.palette_count;
+    std::memcpy(capture.palette, gif_image.palette, sizeof capture.palette);
+    const uint32_t known = gif_image.palette_most != 0 ? gif_image.palette_most : 256;
+    for (uint32_t i = 0; i < 256; ++i) capture.levels[i] = i < known ? grey_map[i] : 0;
+    capture.transparent = gif_image.transparent;
+    capture.transparent_index = gif_image.transparent_index;
+}

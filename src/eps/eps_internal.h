@@ -38,6 +38,25 @@ inline constexpr char EPS_HEX_DIGITS[] = "0123456789ABCDEF";
 // No palette index is shown as the paper.
 inline constexpr uint32_t EPS_NO_PAPER_INDEX = 256;
 
+// The image as the writer takes it from the decoder at image start; the
+// rest of the writer reads this record, never the decoder's.
+struct EpsCapture {
+    uint32_t width, height;  // in pixels
+    // Entries of the colour table in force; 0 when the file has read none,
+    // and the image is then drawn with the levels earlier files left.
+    uint32_t palette_count;
+    uint8_t palette[256][3];  // that table, red, green, blue; black beyond it
+    // The grey level of each palette index. Once the file has read a table,
+    // an index beyond every table it has read is black, as it is in a fresh
+    // process; before, each keeps the level earlier files left.
+    uint8_t levels[256];
+    bool transparent;           // the image has a transparent index
+    uint8_t transparent_index;  // that index, 0 when none
+};
+
+// Fills capture from the decoder's record and the grey map.
+void eps_capture_image(EpsCapture& capture);
+
 // The picture as the document lays it out, and the preview too.
 struct EpsGeometry {
     uint32_t width, height;        // the image in pixels
@@ -67,9 +86,14 @@ bool binary_header_can_describe(uint64_t postscript_end, uint64_t tiff_length);
 // section that ends at postscript_end. Bounds on the packed size settle
 // most images; the rows are packed, without writing, only for an image
 // near the limit.
-bool tiff_preview_fits(const EpsGeometry& g, const uint8_t* store, uint64_t postscript_end);
+// Each pixel is black or white by the level of its index in levels.
+bool tiff_preview_fits(const EpsGeometry& g, const uint8_t* store, const uint8_t (&levels)[256],
+                       uint64_t postscript_end);
 
 // Appends the TIFF preview of the picture g in store to eps_file and fills
 // in the binary header at offset 0. Returns false if the file cannot hold
 // it (a section larger than a 32-bit field describes).
-bool write_tiff_preview(const EpsGeometry& g, const uint8_t* store);
+bool write_tiff_preview(const EpsGeometry& g, const uint8_t* store, const uint8_t (&levels)[256]);
+
+// Drops the file built aside for standard output without sending it.
+void eps_file_drop_aside();

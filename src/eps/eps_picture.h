@@ -1,51 +1,65 @@
 // SPDX-License-Identifier: MIT
-// The pictures of the EPS document, one row each: what image makes of the
-// body's samples (grey levels, or palette indices through an indexed colour
-// space, with or without a colour left unpainted) and the PostScript level
-// that needs. Shared by the parts of the EPS writer; not for its users.
+// The pictures, one row each: what the samples are (grey levels, or palette
+// indices looked up in a colour table, with or without one index left
+// unpainted), as data that a container writes in its own syntax. Shared by
+// the parts of the EPS writer; not for its users.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "eps.h"
-#include "eps_body.h"
+#include "eps_internal.h"
 
 enum EpsPicture : uint8_t {
-    EPS_PICTURE_GREY,           // grey levels, image's operator form
-    EPS_PICTURE_COLOUR,         // indices into the GIF's palette over DeviceRGB
+    EPS_PICTURE_GREY,           // grey levels
+    EPS_PICTURE_COLOUR,         // indices into the GIF's palette, in RGB
     EPS_PICTURE_MASKED_COLOUR,  // the same, the transparent index unpainted
     EPS_PICTURE_MASKED_GREY,    // indices into the grey levels, the transparent index unpainted
 };
 inline constexpr uint32_t EPS_PICTURE_COUNT = 4;
 
+// The device colour space the samples, or the lookup table's entries, lie in.
+enum class EpsDeviceSpace : uint8_t { grey, rgb };
+
 // What an indexed picture looks its samples up in.
-enum class EpsLookup : uint8_t { none, palette, grey_levels };
+enum class EpsLookup : uint8_t {
+    none,    // not indexed: the samples are the levels themselves
+    palette, // the captured colour table
+    levels,  // the captured grey levels
+};
 
 struct EpsPictureRow {
-    EpsPicture picture;          // the enum value the row belongs to
-    const char* language_level;  // the %%LanguageLevel the picture needs, or nullptr for none
-    EpsLookup lookup;            // none: the samples are grey levels; else palette indices
-    bool masked;                 // an ImageType 4 dictionary with MaskColor
-    uint32_t text_line_groups;   // ASCII85 groups a line of a compact body holds
+    EpsPicture picture;      // the enum value the row belongs to
+    uint8_t language_level;  // the PostScript level the picture needs; 1 for any
+    EpsDeviceSpace space;
+    EpsLookup lookup;
+    bool masked;             // the transparent index is left unpainted
+    uint32_t samples_per_pixel;
 };
 
 const EpsPictureRow& eps_picture_row(EpsPicture picture);
 
-// The picture of the current image (gif_image) under the options: colour
-// for a file that has a colour table, masked for an image that has a
-// transparent index.
-EpsPicture eps_picture_of(const EpsOptions& options);
+// The picture of the captured image under the options: colour for a file
+// that has a colour table, masked for an image that has a transparent index.
+EpsPicture eps_picture_of(const EpsOptions& options, const EpsCapture& capture);
 
-// The higher of two %%LanguageLevel values, nullptr being the lowest.
-const char* eps_higher_level(const char* a, const char* b);
+// The picture's colours as data: an indexed space's lookup table, and the
+// index a masked picture leaves unpainted.
+struct EpsColourSpace {
+    EpsDeviceSpace device;
+    bool indexed;
+    uint32_t lookup_entries;   // entries the table has: every index of an 8-bit sample
+    uint32_t bytes_per_entry;  // 1 grey, 3 red, green, blue
+    // The entries up to the last that is not black, bytes_per_entry bytes
+    // each; the others are black.
+    uint32_t entries_given;
+    const uint8_t* lookup;
+    bool masked;
+    uint8_t masked_index;
+};
 
-// Writes the dopic procedure from the body's setup through its finish: the
-// colour space, then image with its operands. transparent is the masked
-// index.
-void write_picture_procedure(std::FILE* file, const EpsPictureRow& picture, const EpsBodyRow& body,
-                             uint8_t transparent);
+EpsColourSpace eps_picture_colours(const EpsPictureRow& picture, const EpsCapture& capture);
 
 // The sample that each palette index puts into the body: its grey level,
 // or the index itself.
-const uint8_t (&eps_picture_samples(const EpsPictureRow& picture))[256];
+const uint8_t (&eps_picture_samples(const EpsPictureRow& picture, const EpsCapture& capture))[256];

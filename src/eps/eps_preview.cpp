@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "eps_internal.h"
-#include "gif/gif.h"
+#include "gif/gif.h"  // GIF_MAX_WIDTH
 #include "packbits.h"
 
 namespace {
@@ -88,9 +88,9 @@ uint32_t entry_value(TiffValue value, const EpsGeometry& g) {
 // 0. Made once per image, so a pixel costs one lookup and an OR.
 uint8_t white_bit[8][256];
 
-void make_white_bits(uint32_t paper_index) {
+void make_white_bits(const uint8_t (&levels)[256], uint32_t paper_index) {
     for (uint32_t i = 0; i < 256; ++i) {
-        const bool white = grey_map[i] > PREVIEW_THRESHOLD || i == paper_index;
+        const bool white = levels[i] > PREVIEW_THRESHOLD || i == paper_index;
         for (uint32_t position = 0; position < 8; ++position)
             white_bit[position][i] = static_cast<uint8_t>(white ? 0x80u >> position : 0u);
     }
@@ -118,10 +118,11 @@ uint32_t preview_bytes_per_row(uint32_t width) { return (width + 7) / 8; }
 
 // Thresholds and packs every row of the picture, into file, or with a
 // null file only counting; returns the strip's length in bytes.
-uint64_t pack_preview_rows(const EpsGeometry& g, const uint8_t* store, std::FILE* file) {
+uint64_t pack_preview_rows(const EpsGeometry& g, const uint8_t* store, const uint8_t (&levels)[256],
+                           std::FILE* file) {
     const uint32_t width = g.width;
     const uint32_t row_bytes = preview_bytes_per_row(width);
-    make_white_bits(g.paper_index);
+    make_white_bits(levels, g.paper_index);
     uint64_t strip_bytes = 0;
     for (uint32_t r = 0; r < g.height; ++r) {
         threshold_row(preview_row, store + image_row_offset(r, width), width);
@@ -137,17 +138,18 @@ bool binary_header_can_describe(uint64_t postscript_end, uint64_t tiff_length) {
     return postscript_end <= UINT32_MAX && tiff_length <= UINT32_MAX - postscript_end;
 }
 
-bool tiff_preview_fits(const EpsGeometry& g, const uint8_t* store, uint64_t postscript_end) {
+bool tiff_preview_fits(const EpsGeometry& g, const uint8_t* store, const uint8_t (&levels)[256],
+                       uint64_t postscript_end) {
     const uint32_t height = g.height;
     const uint32_t row_bytes = preview_bytes_per_row(g.width);
     const uint64_t least = TIFF_STRIP_OFFSET + uint64_t{height} * packbits_least_size(row_bytes);
     const uint64_t most = TIFF_STRIP_OFFSET + uint64_t{height} * packbits_most_size(row_bytes);
     if (!binary_header_can_describe(postscript_end, least)) return false;
     if (binary_header_can_describe(postscript_end, most)) return true;
-    return binary_header_can_describe(postscript_end, TIFF_STRIP_OFFSET + pack_preview_rows(g, store, nullptr));
+    return binary_header_can_describe(postscript_end, TIFF_STRIP_OFFSET + pack_preview_rows(g, store, levels, nullptr));
 }
 
-bool write_tiff_preview(const EpsGeometry& g, const uint8_t* store) {
+bool write_tiff_preview(const EpsGeometry& g, const uint8_t* store, const uint8_t (&levels)[256]) {
     const int64_t tiff_start = eps_file_position();
 
     write_le16(TIFF_LITTLE_ENDIAN);
@@ -162,7 +164,7 @@ bool write_tiff_preview(const EpsGeometry& g, const uint8_t* store) {
     }
     write_le32(0);  // no next directory
 
-    const uint64_t strip_byte_total = pack_preview_rows(g, store, eps_file);
+    const uint64_t strip_byte_total = pack_preview_rows(g, store, levels, eps_file);
 
     const int64_t tiff_end = eps_file_position();
     if (tiff_start < 0 || tiff_end < 0) return false;

@@ -14,6 +14,8 @@
 
 #include "eps/lzw_encoder.h"
 
+#include <cstring>
+
 namespace {
 
 // An entry's string as the key (code << 8) | byte. The single-byte codes,
@@ -143,3 +145,5 @@ size_t lzw_encode_end(uint8_t* out) {
     encoder.have_prefix = false;
     return written_by(w, out);
 }
+
+void lzw_encoder_reset() { std::memset(&encoder, 0, sizeof encoder); }

@@ -40,3 +40,6 @@ size_t lzw_encode(const uint8_t* in, size_t n, uint8_t* out);
 // Ends the stream: the code of the string in hand, the EOD, and the last
 // bits padded with zeros to a whole byte.
 size_t lzw_encode_end(uint8_t* out);
+// The encoder as a process starts: its table all 0 and no stream. Not
+// needed between streams, which trust no slot of an earlier table.
+void lzw_encoder_reset();

@@ -81,6 +81,7 @@ struct GifImage {
     bool transparent;        // the current image has a transparent index (its Graphic Control Extension)
     uint8_t transparent_index; // that index, 0 to 255, even one beyond the colour table; 0 when none
     uint16_t palette_count;  // entries of the colour table read last; 0 while the file has had none
+    uint16_t palette_most;   // most entries of any colour table this file has read; 0 while none
     uint8_t palette[256][3]; // the colour table read last: red, green, blue
     // One scan line of palette indices, read only during a handler call:
     // width bytes in on_line, column bytes in on_error. It points into the

@@ -55,6 +55,13 @@ void gif_read_colour_table(int bits) {
 
 uint16_t table_count(int bits) { return static_cast<uint16_t>(1u << bits); }
 
+// A table was read into the palette: its count is noted and it is announced.
+void gif_announce_table(uint16_t count) {
+    gif_image.palette_count = count;
+    if (count > gif_image.palette_most) gif_image.palette_most = count;
+    gif_handlers.on_palette(gif_image.palette_count, gif_image.palette);
+}
+
 // Reads one image from its descriptor to the end of its data. False when
 // its data could not be read.
 bool gif_read_image() {
@@ -73,15 +80,13 @@ bool gif_read_image() {
         const int bits = (flags & GIF_FLAG_TABLE_BITS) + 1;
         gif_read_colour_table(bits);
         gif_stream.local_in_palette = true;
-        gif_image.palette_count = table_count(bits);
-        gif_handlers.on_palette(gif_image.palette_count, gif_image.palette);
+        gif_announce_table(table_count(bits));
     } else if (gif_stream.local_in_palette && gif_stream.global_count != 0) {
         // GIF89a scopes a local table to its own image: bring the global
         // table back for an image that has none.
         std::memcpy(gif_image.palette, gif_stream.global_palette, sizeof gif_stream.global_palette);
         gif_stream.local_in_palette = false;
-        gif_image.palette_count = gif_stream.global_count;
-        gif_handlers.on_palette(gif_image.palette_count, gif_image.palette);
+        gif_announce_table(gif_stream.global_count);
     }
 
     gif_handlers.on_image_start();
@@ -142,8 +147,7 @@ GifResult gif_read_stream() {
         gif_read_colour_table(global_bits);
         gif_stream.global_count = table_count(global_bits);
         std::memcpy(gif_stream.global_palette, gif_image.palette, sizeof gif_stream.global_palette);
-        gif_image.palette_count = gif_stream.global_count;
-        gif_handlers.on_palette(gif_image.palette_count, gif_image.palette);
+        gif_announce_table(gif_stream.global_count);
     }
 
     for (;;) {

@@ -48,7 +48,8 @@ std::vector<Axis> axes() {
             found.back().rows.push_back(&row);
             continue;
         }
-        Axis axis{std::string("without_") + row.name, {&row}};
+        Axis axis{"without_", {&row}};
+        axis.default_name += row.name;
         for (const AxisDefault& d : axis_defaults)
             if (std::string_view(d.first_row) == row.name) axis.default_name = d.default_name;
         found.push_back(std::move(axis));
@@ -71,7 +72,8 @@ std::vector<Mode> combinations() {
                     line.options = m.options;
                     for (size_t i = 0; i < axis.rows.size(); ++i) {
                         const SwitchRow& row = *axis.rows[i];
-                        m.name += (i == 0 ? "" : "_") + std::string(row.name);
+                        if (i != 0) m.name += '_';
+                        m.name += row.name;
                         row.apply(line, nullptr);
                         m.switches.push_back(switch_label(row));
                     }

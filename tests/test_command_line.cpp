@@ -295,7 +295,10 @@ TEST(CommandLine, HelpAndUsageLineShowEveryRowOfTheTable) {
             line = end == std::string_view::npos ? end : end + 1;
         }
         if (row.kind == SWITCH_KIND_SWITCH) {
-            EXPECT_NE(usage.find("[" + switch_label(row) + "]"), std::string::npos);
+            std::string bracketed(1, '[');
+            bracketed += switch_label(row);
+            bracketed += ']';
+            EXPECT_NE(usage.find(bracketed), std::string::npos);
             EXPECT_NE(help.find("tamsel " + switch_brackets() + " NAME..."), std::string::npos);
         }
     }

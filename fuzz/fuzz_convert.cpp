@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Fuzzes the whole conversion of one GIF into an EPS file, with the
-// writer's fatal stops and on_error returning. The first byte of the input
+// Fuzzes the whole conversion of one GIF into an EPS file by the program's
+// driver, run in this process. The first byte of the input
 // picks the writer's mode, every combination of its options (preview or
 // not, the hex or the compact body, grey or /R /T): its
 // value modulo the number of modes, in the order of testkit::every_mode().
@@ -13,8 +13,8 @@
 
 namespace {
 
-// Larger images are decoded but not written: a writer pass over them costs
-// milliseconds per run and only repeats the same code.
+// A file with a larger image is decoded and not converted: a writer pass
+// over it costs milliseconds per run and only repeats the same code.
 constexpr uint64_t FUZZ_MAX_WRITTEN_AREA = 1u << 18;
 
 }  // namespace
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const testkit::Mode& mode = testkit::mode_of_byte(size > 0 ? data[0] : 0);
     testkit::write_file(input, size > 0 ? data + 1 : data, size > 0 ? size - 1 : 0);
     const testkit::ConversionOutcome outcome =
-        testkit::check_conversion(input, output, mode.options, FUZZ_MAX_WRITTEN_AREA);
+        testkit::check_conversion(input, output, mode, FUZZ_MAX_WRITTEN_AREA);
     if (!outcome.problem.empty()) fuzz_support::fail("fuzz_convert", mode.name + ": " + outcome.problem);
     return 0;
 }

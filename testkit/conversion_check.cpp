@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The in-process conversion with returning stops, and the model of the writer's stops.
+// A conversion through the driver, judged against the decoder's account of
+// the file and the model of the writer's stops.
 #include "testkit/conversion_check.h"
 
 #include <unistd.h>
@@ -9,176 +10,153 @@
 
 #include "eps/eps.h"
 #include "eps/packbits.h"
+#include "testkit/driver_run.h"
 #include "testkit/eps_checks.h"
 #include "testkit/gif_recorder.h"
-#include "testkit/stdout_capture.h"
 #include "testkit/work_files.h"
 
 namespace testkit {
 
 namespace {
 
-enum class Phase { idle, start, lines, end };
-
 // More than any prolog: a body within this of 4 GiB counts as too large.
 constexpr uint64_t HUGE_BODY_MARGIN = 4096;
-// Pictures up to this many pixels are kept, to compare a finished file's
-// samples with; the shape of larger ones is checked alone.
+// Pictures up to this many pixels are compared with a finished file's
+// samples; the shape of larger ones is checked alone.
 constexpr uint64_t KEPT_PICTURE_MOST = uint64_t{1} << 24;
 
-struct ConversionState {
-    ConversionOutcome outcome;
-    Phase phase = Phase::idle;
-    uint64_t max_area = 0;
-    bool skipping = false;          // the current image is too large to write here
-    bool last_started = false;      // the last image reached the writer
-    bool last_stopped_at_start = false;
-    bool last_ended = false;        // its end handler ran and did not stop
-    uint32_t last_width = 0, last_height = 0;
-    // The last image's palette indices as its lines arrived, 0 where none
-    // did, as the writer writes missing rows; empty when not kept.
+constexpr char FATAL_DATA_LINE[] = "\a\a\aFatal error - Error reading data.\n";
+
+// A file near 4 GiB may stop an image: at its start when the store cannot
+// be had, at its end, before the body, when the binary header could not
+// describe the PostScript and the preview behind it. The margin also
+// covers the preview's header and directory.
+bool huge(const ProgressLine& image) {
+    const uint64_t body = image.height * (2 * static_cast<uint64_t>(image.width) + 2);
+    const uint64_t preview_rows = image.preview ? image.height * packbits_most_size((image.width + 7u) / 8u) : 0;
+    return body + preview_rows + HUGE_BODY_MARGIN > UINT32_MAX;
+}
+
+// Whether the stop that ended the run is one the writer may make in a
+// private temporary directory; "" when it may.
+std::string judge_stop(const RunOutcome& run) {
+    if (run.ending == RunEnding::create_failed) return "the output could not be created";
+    const ProgressLine& image = run.progress.back();
+    const uint64_t area = uint64_t{image.width} * image.height;
+    const std::string size = std::to_string(image.width) + "x" + std::to_string(image.height);
+    if (run.ending == RunEnding::no_memory) return area == 0 || huge(image) ? "" : "no memory for a " + size + " image";
+    return huge(image) && image.preview ? "" : "writer stopped while writing a " + size + " image";
+}
+
+// Whether the run's ending is the one the decoder's account of the file
+// calls for; "" when it is.
+std::string judge_ending(const RunOutcome& run, const DecodeRun& decoded) {
+    const bool all_written = run.progress.size() == decoded.starts;
+    switch (run.ending) {
+        case RunEnding::converted:
+            if (decoded.result != GIF_OK || decoded.ends == 0) return "converted a file the decoder fails or finds empty";
+            return all_written ? "" : "converted without writing every image";
+        case RunEnding::error_code:
+            if (decoded.errors != 0) return "an Error code after broken image data";
+            if (run.error_code == GIF_BAD_FORMAT && decoded.result == GIF_OK && decoded.ends == 0) return "";
+            if (run.error_code != decoded.result) return "an Error code other than the decoder's result";
+            return all_written ? "" : "an image before the failure was not written";
+        case RunEnding::fatal_data:
+            if (decoded.errors == 0 || decoded.result != GIF_BAD_FORMAT) return "a fatal data error the decoder did not find";
+            return all_written ? "" : "an image before the fatal error was not written";
+        case RunEnding::no_memory:
+        case RunEnding::write_failed:
+        case RunEnding::create_failed:
+            return run.progress.size() <= decoded.starts ? "" : "more images written than the file holds";
+    }
+    return "unknown ending";
+}
+
+// The writer's lines: the console without the banner and the driver's ending.
+std::string writer_lines(const std::string& output, const RunOutcome& run) {
+    const ProgramText& program = driver_program_text();
+    std::string text = output.substr(std::min(output.size(), program.banner.size()));
+    size_t tail = 0;
+    if (run.ending == RunEnding::converted) tail = program.closing.size();
+    if (run.ending == RunEnding::error_code) tail = program.closing.size() + std::strlen("Error code N");
+    if (run.ending == RunEnding::fatal_data) tail = std::strlen(FATAL_DATA_LINE);
+    text.resize(text.size() - std::min(text.size(), tail));
+    return text;
+}
+
+// The last image's picture, as grey levels through the map the writer
+// used, or as its indices where the writer writes those.
+std::vector<uint8_t> last_picture(const std::string& input, const EpsOptions& options, const uint8_t (&levels)[256]) {
+    const DecodeRun run = decode_file(input);
+    const std::vector<DecodedImage> images = run.images();
+    if (images.empty()) return {};
+    // Whether the file had a colour table when the last image started.
+    size_t last_start = 0;
+    for (size_t i = 0; i < run.events.size(); ++i)
+        if (run.events[i].kind == GifEventKind::image_start) last_start = i;
+    bool had_table = false;
+    for (size_t i = 0; i < last_start; ++i) had_table = had_table || run.events[i].kind == GifEventKind::palette;
+    const DecodedImage& image = images.back();
+    const bool indexed = (options.colour && had_table) || (options.transparency && image.transparent >= 0);
     std::vector<uint8_t> picture;
-    bool picture_kept = false;
-    // Its samples are palette indices rather than grey levels: drawn in
-    // colour (a file with a colour table, with /R) or masked (an image
-    // with a transparent index, with /T).
-    bool indexed = false;
-    bool data_failed = false;
-};
-
-ConversionState state;
-
-void note(const std::string& what) {
-    if (state.outcome.problem.empty()) state.outcome.problem = what;
-}
-
-void on_stop(int status) {
-    ++state.outcome.stops;
-    if (status != 1) note("stop status " + std::to_string(status));
-    const uint64_t area = static_cast<uint64_t>(gif_image.width) * gif_image.height;
-    // A file near 4 GiB may stop an image: at its start when the store
-    // cannot be had, at its end, before the body, when the binary header
-    // could not describe the PostScript and the preview behind it. Nothing
-    // else may fail in a private temporary directory, apart from the empty
-    // store of an image of width or height 0. The margin also covers the
-    // preview's header and directory.
-    const uint64_t body = gif_image.height * (2 * static_cast<uint64_t>(gif_image.width) + 2);
-    const uint64_t preview_rows =
-        eps_options.preview ? gif_image.height * packbits_most_size((gif_image.width + 7u) / 8u) : 0;
-    const bool huge = body + preview_rows + HUGE_BODY_MARGIN > UINT32_MAX;
-    const std::string size = std::to_string(gif_image.width) + "x" + std::to_string(gif_image.height);
-    if (state.phase == Phase::start) {
-        state.last_stopped_at_start = true;
-        if (area != 0 && !huge) note("stop at image start for a " + size + " image");
-    } else if (!(huge && eps_options.preview)) {
-        note("writer stopped while writing a " + size + " image");
-    }
-}
-
-void on_start() {
-    const uint64_t area = static_cast<uint64_t>(gif_image.width) * gif_image.height;
-    state.skipping = state.max_area != 0 && area > state.max_area;
-    if (state.skipping) {
-        state.last_started = false;
-        return;
-    }
-    ++state.outcome.images;
-    state.last_started = true;
-    state.last_stopped_at_start = false;
-    state.last_ended = false;
-    state.last_width = gif_image.width;
-    state.last_height = gif_image.height;
-    state.picture_kept = area <= KEPT_PICTURE_MOST;
-    state.picture.assign(state.picture_kept ? area : 0, 0);
-    state.indexed = (eps_options.colour && gif_image.palette_count != 0) ||
-                    (eps_options.transparency && gif_image.transparent);
-    state.phase = Phase::start;
-    eps_start_handler();
-    state.phase = Phase::lines;
-}
-
-void on_line() {
-    if (state.skipping) return;
-    if (state.picture_kept && gif_image.row < gif_image.height)
-        std::memcpy(state.picture.data() + size_t{gif_image.row} * gif_image.width, gif_image.line, gif_image.width);
-    eps_line_handler();
-}
-
-void on_end() {
-    if (state.skipping) return;
-    state.phase = Phase::end;
-    const uint32_t stops_before = state.outcome.stops;
-    eps_end_handler();
-    // A stop at the end comes before the body: the prolog is all there is.
-    state.last_ended = !state.last_stopped_at_start && state.outcome.stops == stops_before;
-    state.phase = Phase::idle;
-}
-
-void on_error(const char* message) {
-    state.data_failed = true;
-    if (message == nullptr || DATA_ERROR_MESSAGE != message) note("unexpected on_error text");
-}
-
-// The writer's and the decoder's state as a run of the program starts:
-// levels carry over between files, and runs here must repeat exactly.
-void reset_program_state() {
-    std::memset(grey_map, 0, sizeof grey_map);
-    eps_options = EpsOptions{};
-    output_name.clear();
-    eps_set_stop_handler(nullptr);
-    gif_set_line_handler(nullptr);
-    gif_set_palette_handler(nullptr);
-    gif_set_error_handler(nullptr);
-    gif_set_end_handler(nullptr);
-    gif_set_start_handler(nullptr);
+    picture.reserve(image.pixels.size());
+    for (const uint8_t index : image.pixels) picture.push_back(indexed ? index : levels[index]);
+    return picture;
 }
 
 }  // namespace
 
-ConversionOutcome check_conversion(const std::string& input, const std::string& output, const EpsOptions& options,
+ConversionOutcome check_conversion(const std::string& input, const std::string& output, const Mode& mode,
                                    uint64_t max_area) {
-    state = ConversionState{};
-    state.max_area = max_area;
-    reset_program_state();
-    eps_options = options;
-    output_name = output;
+    ConversionOutcome outcome;
+    auto note = [&](const std::string& what) {
+        if (outcome.problem.empty()) outcome.problem = what;
+    };
     ::unlink(output.c_str());
-    eps_set_stop_handler(on_stop);
-    gif_set_line_handler(on_line);
-    gif_set_palette_handler(eps_palette_handler);
-    gif_set_error_handler(on_error);
-    gif_set_end_handler(on_end);
-    gif_set_start_handler(on_start);
+    const DecodeRun decoded = check_decode(input);
+    outcome.result = decoded.result;
+    const uint64_t largest = uint64_t{decoded.largest_width} * decoded.largest_height;
+    if (max_area != 0 && largest > max_area) return outcome;
 
-    {
-        StdoutCapture capture(console_capture_path());
-        state.outcome.result = gif_decode(input.c_str());
-        eps_abandon_image();
-        state.outcome.messages = capture.finish();
-    }
-    // The picture, as grey levels through the map the writer used, or as
-    // its indices.
-    std::vector<uint8_t> levels;
-    if (state.last_ended && state.picture_kept) {
-        levels.reserve(state.picture.size());
-        for (const uint8_t index : state.picture) levels.push_back(state.indexed ? index : grey_map[index]);
-    }
-    reset_program_state();
+    std::vector<std::string> args = mode.switches;
+    args.insert(args.end(), {"-o", output, input});
+    const RunResult run = run_driver(args, ".");
+    uint8_t levels[256];
+    std::memcpy(levels, grey_map, sizeof levels);
 
-    if (state.data_failed && state.outcome.result != GIF_BAD_FORMAT) note("on_error without GIF_BAD_FORMAT");
-    if (const auto m = check_messages(state.outcome.messages, output); !m.empty()) note(m);
-
-    if (state.last_started) {
-        const std::string file = read_file(output);
-        std::string verdict;
-        if (state.last_ended)
-            verdict = check_finished_file(file, options, state.last_width, state.last_height,
-                                          state.picture_kept ? &levels : nullptr);
-        else
-            verdict = check_unfinished_file(file, options);
-        if (!verdict.empty()) note(verdict);
+    const RunOutcome ended = classify_run(run.output, run.errors, run.exit_status, run.signal, driver_program_text());
+    outcome.status = run.exit_status;
+    outcome.errors = run.errors;
+    if (!ended.problem.empty()) {
+        note(ended.problem);
+        return outcome;
     }
-    return state.outcome;
+    outcome.ending = ended.ending;
+    outcome.images = static_cast<uint32_t>(ended.progress.size());
+    const bool stopped = ended.ending == RunEnding::no_memory || ended.ending == RunEnding::write_failed ||
+                         ended.ending == RunEnding::create_failed;
+    outcome.stops = stopped ? 1 : 0;
+    outcome.messages = writer_lines(run.output, ended);
+    if (const auto m = check_messages(outcome.messages, output); !m.empty()) note(m);
+    for (const ProgressLine& line : ended.progress)
+        if (line.preview != mode.options.preview) note("a progress line of the other preview setting");
+    if (const auto e = judge_ending(ended, decoded); !e.empty()) note(e);
+    if (stopped)
+        if (const auto s = judge_stop(ended); !s.empty()) note(s);
+
+    if (ended.progress.empty()) return outcome;
+    const std::string file = read_file(output);
+    const ProgressLine& last = ended.progress.back();
+    std::string verdict;
+    if (ended.ending == RunEnding::converted || ended.ending == RunEnding::error_code) {
+        const bool kept = uint64_t{last.width} * last.height <= KEPT_PICTURE_MOST;
+        const std::vector<uint8_t> picture = kept ? last_picture(input, mode.options, levels) : std::vector<uint8_t>{};
+        verdict = check_finished_file(file, mode.options, last.width, last.height, kept ? &picture : nullptr);
+    } else {
+        verdict = check_unfinished_file(file, mode.options);
+    }
+    if (!verdict.empty()) note(verdict);
+    return outcome;
 }
 
 }  // namespace testkit

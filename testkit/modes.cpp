@@ -1,48 +1,84 @@
 // SPDX-License-Identifier: MIT
-// The table of the writer's options and their values, and its combinations.
+// The writer's modes, from the program's table of switches.
 #include "testkit/modes.h"
 
+#include <span>
 #include <stdexcept>
+#include <string_view>
+
+#include "driver/switches.h"
 
 namespace testkit {
 
 namespace {
 
-struct OptionValue {
-    const char* name;                       // in mode and test names
-    std::vector<const char*> switch_texts;  // none for the default, which no switch asks for
-    void (*select)(EpsOptions& options);
-};
-
-// One row per option, its default value first.
+// The switch table's rows make the axes: each switch is an axis of two
+// values, its default and the switch, named by the row's option. The
+// default values' names are the tests' own.
 //
 // Colour and transparency share one axis of two values, grey and both: with
 // both, a file takes each of the pictures by what it holds (in colour where
 // it has a colour table, grey where it has none, masked where an image has
 // a transparent index), which covers every path of the two options at half
 // the runs of two axes. The tests of each option alone are their own.
-const std::vector<std::vector<OptionValue>> option_values = {
-    {{"preview", {}, [](EpsOptions& o) { o.preview = true; }},
-     {"no_preview", {"/P"}, [](EpsOptions& o) { o.preview = false; }}},
-    {{"hex", {}, [](EpsOptions& o) { o.compressor = EPS_COMPRESSOR_NONE;
-                     o.text = EPS_TEXT_HEX; }},
-     {"compact", {"/C"}, [](EpsOptions& o) { o.compressor = EPS_COMPRESSOR_LZW;
-                     o.text = EPS_TEXT_ASCII85; }}},
-    {{"grey", {}, [](EpsOptions& o) { o.colour = o.transparency = false; }},
-     {"colour_transparency", {"/R", "/T"}, [](EpsOptions& o) { o.colour = o.transparency = true; }}},
+struct AxisDefault {
+    const char* first_row;     // the switch row that opens the axis
+    const char* default_name;  // the axis's value without its switches
 };
+constexpr AxisDefault axis_defaults[] = {{"no_preview", "preview"}, {"compact", "hex"}, {"colour", "grey"}};
+// Rows that join the axis of the row before them.
+constexpr const char* joins_previous_axis[] = {"transparency"};
+
+struct Axis {
+    std::string default_name;
+    std::vector<const SwitchRow*> rows;
+};
+
+bool named_in(const char* name, std::span<const char* const> names) {
+    for (const char* n : names)
+        if (std::string_view(n) == name) return true;
+    return false;
+}
+
+std::vector<Axis> axes() {
+    std::vector<Axis> found;
+    for (const SwitchRow& row : switch_rows()) {
+        if (row.kind != SWITCH_KIND_SWITCH) continue;
+        if (named_in(row.name, joins_previous_axis) && !found.empty()) {
+            found.back().rows.push_back(&row);
+            continue;
+        }
+        Axis axis{"without_", {&row}};
+        axis.default_name += row.name;
+        for (const AxisDefault& d : axis_defaults)
+            if (std::string_view(d.first_row) == row.name) axis.default_name = d.default_name;
+        found.push_back(std::move(axis));
+    }
+    return found;
+}
 
 std::vector<Mode> combinations() {
     std::vector<Mode> modes = {Mode{}};
-    for (const auto& values : option_values) {
+    for (const Axis& axis : axes()) {
         std::vector<Mode> longer;
         for (const Mode& mode : modes)
-            for (const OptionValue& value : values) {
+            for (const bool with : {false, true}) {
                 Mode m = mode;
                 if (!m.name.empty()) m.name += '_';
-                m.name += value.name;
-                value.select(m.options);
-                for (const char* text : value.switch_texts) m.switches.push_back(text);
+                if (!with) {
+                    m.name += axis.default_name;
+                } else {
+                    CommandLine line;
+                    line.options = m.options;
+                    for (size_t i = 0; i < axis.rows.size(); ++i) {
+                        const SwitchRow& row = *axis.rows[i];
+                        if (i != 0) m.name += '_';
+                        m.name += row.name;
+                        row.apply(line, nullptr);
+                        m.switches.push_back(switch_label(row));
+                    }
+                    m.options = line.options;
+                }
                 longer.push_back(std::move(m));
             }
         modes = std::move(longer);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The writer's modes: every combination of the values of its options, each
 // with the record that selects it in this process and the switches that
-// select it on the command line. Each option is one axis of values in
-// modes.cpp; an option is added there as one more axis, and every test and
+// select it on the command line. Each switch of the program's table is one
+// axis of values; a switch added there is one more axis, and every test and
 // harness that runs each mode takes it up.
 #pragma once
 

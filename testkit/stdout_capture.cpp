@@ -19,12 +19,12 @@ const std::string& console_capture_path() {
     return path;
 }
 
-StdoutCapture::StdoutCapture(std::string path) : path_(std::move(path)) {
-    std::fflush(stdout);
-    saved_ = ::dup(1);
+StdoutCapture::StdoutCapture(std::string path, int descriptor) : path_(std::move(path)), descriptor_(descriptor) {
+    std::fflush(nullptr);
+    saved_ = ::dup(descriptor_);
     const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (saved_ < 0 || fd < 0) std::abort();
-    ::dup2(fd, 1);
+    ::dup2(fd, descriptor_);
     ::close(fd);
 }
 
@@ -37,8 +37,8 @@ std::string StdoutCapture::finish() {
 
 void StdoutCapture::restore() {
     if (saved_ < 0) return;
-    std::fflush(stdout);
-    ::dup2(saved_, 1);
+    std::fflush(nullptr);
+    ::dup2(saved_, descriptor_);
     ::close(saved_);
     saved_ = -1;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Standard output sent to a file for a while, so that the writer's messages
-// can be checked and do not flood a fuzzing log.
+// Standard output (or another of the process's descriptors) sent to a file
+// for a while, so that the program's messages can be checked and do not
+// flood a fuzzing log.
 #pragma once
 
 #include <string>
@@ -11,10 +12,11 @@ namespace testkit {
 // when the process ends.
 const std::string& console_capture_path();
 
-// Captures standard output into the file at path while it lives.
+// Captures standard output, or the descriptor given (2: standard error),
+// into the file at path while it lives.
 class StdoutCapture {
 public:
-    explicit StdoutCapture(std::string path);
+    explicit StdoutCapture(std::string path, int descriptor = 1);
     ~StdoutCapture();
     StdoutCapture(const StdoutCapture&) = delete;
     StdoutCapture& operator=(const StdoutCapture&) = delete;
@@ -25,6 +27,7 @@ public:
 private:
     void restore();
     std::string path_;
+    int descriptor_;
     int saved_ = -1;
 };
 

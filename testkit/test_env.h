@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "testkit/run_result.h"
+
 namespace testkit {
 
 std::string binary_path();   // the tamsel executable under test
@@ -19,13 +21,6 @@ bool tool_available(const std::string& name);  // on PATH
 // The Debian package that installs an outside tool (debian-packages.txt lists them).
 std::string debian_package_of(const std::string& tool);
 bool corpus_available();
-
-struct RunResult {
-    int exit_status = -1;  // exit status, or -1 if killed by a signal
-    int signal = 0;        // the signal that ended it, or 0
-    std::string output;    // everything written to standard output
-    std::string errors;    // everything written to standard error
-};
 
 // Runs program with args in directory cwd, and waits. Standard input is
 // the file input_path, or empty when none is named.

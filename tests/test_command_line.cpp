@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/reasons.h"
+#include "driver/switches.h"
 #include "testkit/eps_checks.h"
 #include "testkit/eps_layout.h"
 #include "testkit/gif_encoder.h"
@@ -29,8 +31,14 @@ using testkit::Gif;
 
 const std::string VERSION_TEXT = "tamsel " TAMSEL_VERSION "\n"
                                  "Copyright (c) 2026 the tamsel developers. MIT License: see LICENSE.\n";
-const std::string USAGE_LINE = "Usage: tamsel [/P] [/C] NAME...  (tamsel --help for more)\n";
-const std::string TRY_HELP = "Try 'tamsel --help' for more information.\n";
+const std::string USAGE_LINE = usage_line();
+const std::string TRY_HELP = driver_format(DRIVER_TRY_HELP, {"--help"}) + "\n";
+
+// A usage error's line on standard error.
+std::string usage_error(DriverUsageError error, std::initializer_list<std::string_view> words) {
+    return "tamsel: " + driver_format(DRIVER_USAGE_TEXTS[error], words) + "\n" + TRY_HELP;
+}
+std::string reason(const std::string& name, const std::string& text) { return "tamsel: " + name + ": " + text + "\n"; }
 
 std::string banner() { return testkit::tamsel_program_text().banner; }
 std::string closing() { return testkit::tamsel_program_text().closing; }
@@ -154,10 +162,10 @@ std::vector<CommandCase> command_cases() {
         {"unknown block", {"in"}, {{"in.GIF", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00\x99", 14)}}, {}, "",
          code3, "tamsel: in.GIF: malformed GIF at byte offset 13: a byte that begins no GIF block\n", 3, {}},
         // No silent success.
-        {"no image", {"in"}, {{"in.gif", NO_IMAGE}}, {}, "", code3, "tamsel: in.gif: the GIF holds no image\n", 3,
+        {"no image", {"in"}, {{"in.gif", NO_IMAGE}}, {}, "", code3, reason("in.gif", DRIVER_REASON_NO_IMAGE), 3,
          {}},
         {"cut inside the colour table", {"in"}, {{"in.gif", CUT_IN_TABLE}}, {}, "", code3,
-         "tamsel: in.gif: malformed GIF at byte offset 18: the file ends before its first image\n", 3, {}},
+         reason("in.gif", std::string(DRIVER_ABOUT_FILE) + DRIVER_AT_OFFSET + "18: " + DRIVER_REASON_ENDS_BEFORE_IMAGE), 3, {}},
         {"0 pixels wide", {"in"}, {{"in.gif", zero_size_gif(0, 3)}}, {}, "",
          banner() + progress("IN.EPS", true, 0, 3) + "Error allocating memory\n",
          "tamsel: in.gif: the image is 0 pixels wide\n", 1, {"IN.EPS"}},
@@ -172,29 +180,40 @@ std::vector<CommandCase> command_cases() {
         {"photo.Gif", {"photo.Gif"}, {{"photo.Gif", gif}}, {}, "", ok, "", 0, {"PHOTO.EPS"}},
         {"no extension", {"photo"}, {{"photo", gif}}, {}, "", ok, "", 0, {"PHOTO.EPS"}},
         {"the output is the input", {"PHOTO.EPS"}, {{"PHOTO.EPS", gif}}, {}, "", code1,
-         "tamsel: PHOTO.EPS: it is the output file too, and is not overwritten\n", 1, {}},
+         reason("PHOTO.EPS", DRIVER_REASON_OUTPUT_IS_INPUT), 1, {}},
         {"a word with - is a name", {"-x"}, {{"-x.gif", gif}}, {}, "", banner() + progress("-X.EPS", true, 5, 3) + closing(),
          "", 0, {"-X.EPS"}},
         {"-- ends the options", {"--", "-h"}, {{"-h.GIF", gif}}, {}, "",
          banner() + progress("-H.EPS", true, 5, 3) + closing(), "", 0, {"-H.EPS"}},
         {"-- then a missing name", {"--", "-V"}, {}, {}, "", code1, "tamsel: -V.GIF: No such file or directory\n", 1,
          {}},
+        // -- ends the switches too: a word with / after it is a NAME, even
+        // one at the root of the file system.
+        {"-- /P reads /P.GIF", {"--", "/P", "photo"}, {{"photo.gif", gif}}, {}, "", code1,
+         reason("/P.GIF", "No such file or directory"), 1, {}},
+        {"-- /photo reads /photo.GIF", {"--", "/photo"}, {}, {}, "", code1,
+         reason("/photo.GIF", "No such file or directory"), 1, {}},
+        {"/P after -- leaves the preview on", {"photo", "--", "/P"}, {{"photo.gif", gif}}, {}, "",
+         banner() + progress("PHOTO.EPS", true, 5, 3) + "Error code 1" + closing(),
+         reason("/P.GIF", "No such file or directory"), 1, {"PHOTO.EPS"}},
+        {"/P before -- acts", {"/P", "--", "photo"}, {{"photo.gif", gif}}, {}, "",
+         banner() + progress("PHOTO.EPS", false, 5, 3) + closing(), "", 0, {"PHOTO.EPS"}},
         // -o FILE.
         {"-o", {"-o", "photo.eps", "photo.gif"}, {{"photo.gif", gif}}, {}, "",
          banner() + progress("photo.eps", true, 5, 3) + closing(), "", 0, {"photo.eps"}},
         {"--output=", {"/P", "--output=out/p.eps", "photo"}, {{"photo.gif", gif}}, {"out"}, "",
          banner() + progress("out/p.eps", false, 5, 3) + closing(), "", 0, {"out/p.eps"}},
         {"-o with two names", {"-o", "x.eps", "a", "b"}, {{"a.gif", gif}, {"b.gif", gif}}, {}, "", "",
-         "tamsel: -o FILE takes exactly one NAME, not 2\n" + TRY_HELP, 1, {}},
-        {"-o with no name", {"-o", "x.eps"}, {}, {}, "", "", "tamsel: -o FILE takes exactly one NAME, not 0\n" + TRY_HELP,
+         usage_error(DRIVER_USAGE_OUTPUT_NAMES, {"-o FILE", "2"}), 1, {}},
+        {"-o with no name", {"-o", "x.eps"}, {}, {}, "", "", usage_error(DRIVER_USAGE_OUTPUT_NAMES, {"-o FILE", "0"}),
          1, {}},
         {"-o without a file", {"photo", "-o"}, {{"photo.gif", gif}}, {}, "", "",
-         "tamsel: option -o needs a FILE\n" + TRY_HELP, 1, {}},
+         usage_error(DRIVER_USAGE_NEEDS_ARGUMENT, {"-o", "FILE"}), 1, {}},
         {"-o twice", {"-o", "a.eps", "-o", "b.eps", "photo"}, {{"photo.gif", gif}}, {}, "", "",
-         "tamsel: -o FILE may be given only once\n" + TRY_HELP, 1, {}},
+         usage_error(DRIVER_USAGE_GIVEN_TWICE, {"-o FILE"}), 1, {}},
         {"-o onto the input", {"-o", "photo.gif", "photo.gif"}, {{"photo.gif", gif}}, {}, "", code1,
-         "tamsel: photo.gif: it is the output file too, and is not overwritten\n", 1, {}},
-        {"standard input twice", {"-", "-"}, {}, {}, "", "", "tamsel: - (standard input) may be named only once\n" + TRY_HELP,
+         reason("photo.gif", DRIVER_REASON_OUTPUT_IS_INPUT), 1, {}},
+        {"standard input twice", {"-", "-"}, {}, {}, "", "", usage_error(DRIVER_USAGE_STANDARD_INPUT_TWICE, {"-"}),
          1, {}},
         // Outputs that cannot be written.
         {"-o into a missing directory", {"-o", "no/such.eps", "photo"}, {{"photo.gif", gif}}, {}, "",
@@ -253,6 +272,63 @@ TEST(CommandLine, HelpListsEverySwitchOptionAndStatus) {
     for (const char* word : {"/P", "/C", "/R", "/T", "-o FILE", "--output=FILE", "-o -", "\n  -  ", "--  ", "-h, --help",
                              "-V, --version", "tamsel: NAME: reason", "\n  0  ", "\n  1  ", "\n  2  ", "\n  3  "})
         EXPECT_NE(help.output.find(word), std::string::npos) << word;
+}
+
+// The help and the usage line come from the table of switches and
+// options: each row's words and each line of its help are there, in the
+// table's order, and the usage line names every switch.
+TEST(CommandLine, HelpAndUsageLineShowEveryRowOfTheTable) {
+    testkit::TempDir dir;
+    const std::string help = testkit::run_tamsel({"--help"}, dir.path()).output;
+    const std::string usage = testkit::run_tamsel({}, dir.path()).errors;
+    size_t at = 0;
+    for (const SwitchRow& row : switch_rows()) {
+        const std::string label = "\n  " + switch_label(row) + (switch_label(row).size() < 20 ? " " : "\n");
+        SCOPED_TRACE(label);
+        at = help.find(label, at);
+        ASSERT_NE(at, std::string::npos) << "the row's words are missing or out of order";
+        std::string_view text = row.help;
+        for (size_t line = 0; line != std::string_view::npos;) {
+            const size_t end = text.find('\n', line);
+            const std::string_view piece = text.substr(line, end == std::string_view::npos ? end : end - line);
+            EXPECT_NE(help.find(std::string(piece) + "\n", at), std::string::npos) << piece;
+            line = end == std::string_view::npos ? end : end + 1;
+        }
+        if (row.kind == SWITCH_KIND_SWITCH) {
+            std::string bracketed(1, '[');
+            bracketed += switch_label(row);
+            bracketed += ']';
+            EXPECT_NE(usage.find(bracketed), std::string::npos);
+            EXPECT_NE(help.find("tamsel " + switch_brackets() + " NAME..."), std::string::npos);
+        }
+    }
+    EXPECT_EQ(usage, "Usage: tamsel " + switch_brackets() + " NAME...  (tamsel --help for more)\n");
+    EXPECT_NE(help.find("  --                   end of switches and options: every later word is a NAME\n"),
+              std::string::npos);
+}
+
+// The man page names every switch and option of the table, and says that
+// -- ends the switches as well.
+TEST(CommandLine, ManPageNamesEveryRowOfTheTable) {
+    std::string page = testkit::read_file(testkit::source_dir() + "/docs/tamsel.1");
+    ASSERT_FALSE(page.empty());
+    // The words as a reader sees them: without fonts, \- as -.
+    for (const char* font : {"\\fB", "\\fR", "\\fI"})
+        for (size_t at; (at = page.find(font)) != std::string::npos;) page.erase(at, 3);
+    for (size_t at; (at = page.find("\\-")) != std::string::npos;) page.erase(at, 1);
+    for (const SwitchRow& row : switch_rows()) {
+        std::vector<std::string> words;
+        if (row.kind == SWITCH_KIND_SWITCH) words = {switch_label(row)};
+        if (row.kind == SWITCH_KIND_FORM) words = {row.form};
+        if (row.kind == SWITCH_KIND_OPTION) {
+            words = {switch_usage_form(row)};
+            if (row.long_name != nullptr) words.push_back(row.long_name);
+        }
+        for (const std::string& word : words) EXPECT_NE(page.find(word), std::string::npos) << word;
+    }
+    const size_t dashes = page.find("\n.B --\n");
+    ASSERT_NE(dashes, std::string::npos);
+    EXPECT_NE(page.substr(dashes, 200).find("switches"), std::string::npos) << "-- is not said to end the switches";
 }
 
 // ---------------------------------------------------------------------------

@@ -83,7 +83,7 @@ TEST(Crashers, EachEndsInItsDocumentedOutcome) {
         EXPECT_EQ(decoded.problem, "");
         EXPECT_EQ(result_name(decoded.result), expected);
         for (const testkit::Mode& mode : testkit::every_mode()) {
-            const testkit::ConversionOutcome converted = testkit::check_conversion(input, output, mode.options);
+            const testkit::ConversionOutcome converted = testkit::check_conversion(input, output, mode);
             EXPECT_EQ(converted.problem, "") << mode.name;
             EXPECT_EQ(converted.result, decoded.result) << mode.name;
         }

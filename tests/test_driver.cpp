@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/switches.h"
 #include "testkit/eps_checks.h"
 #include "testkit/eps_layout.h"
 #include "testkit/gif_encoder.h"
@@ -84,7 +85,7 @@ struct NoWorkCase {
 TEST(DriverOutput, RunsWithoutConversionPrintExactlyWhatTheyShould) {
     // Aspect byte 1: the reader refuses it before any image.
     const std::string bad_format("GIF89a\x01\x00\x01\x00\x00\x00\x01\x3B", 14);
-    const std::string usage = "Usage: tamsel [/P] [/C] NAME...  (tamsel --help for more)\n";
+    const std::string usage = usage_line();
     const std::vector<NoWorkCase> cases = {
         {"no arguments", {}, std::nullopt, BANNER + CLOSING_TEXT, 0, usage},
         {"/P alone", {"/P"}, std::nullopt, BANNER + CLOSING_TEXT, 0, usage},

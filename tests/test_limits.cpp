@@ -20,6 +20,7 @@
 #include "testkit/eps_layout.h"
 #include "testkit/gif_encoder.h"
 #include "testkit/hex.h"
+#include "testkit/modes.h"
 #include "testkit/process_outcome.h"
 #include "testkit/program_text.h"
 #include "testkit/test_env.h"
@@ -385,7 +386,7 @@ TEST(Limits, OutputPathInAMissingDirectoryIsReportedByName) {
     testkit::TempDir dir;
     testkit::write_file(dir.file("pic.gif"), small_gif());
     const std::string output = dir.file("missing/PIC.EPS");
-    const auto outcome = testkit::check_conversion(dir.file("pic.gif"), output, EpsOptions{});
+    const auto outcome = testkit::check_conversion(dir.file("pic.gif"), output, testkit::every_mode().front());
     EXPECT_EQ(outcome.messages, "Error creating " + output + "\n");
     EXPECT_EQ(outcome.stops, 1u);
     EXPECT_EQ(outcome.result, GIF_OK);

@@ -198,7 +198,7 @@ TEST_P(OneRun, InProcessConversionGivesTheProgramsBytes) {
         const auto run = testkit::run_tamsel(args, dir.path());
         ASSERT_EQ(run.exit_status, 0) << run.output;
         const std::string by_program = testkit::read_file(dir.file("IN.EPS"));
-        const auto outcome = testkit::check_conversion(dir.file("in.gif"), dir.file("IN.EPS"), mode.options);
+        const auto outcome = testkit::check_conversion(dir.file("in.gif"), dir.file("IN.EPS"), mode);
         EXPECT_EQ(outcome.problem, "");
         EXPECT_EQ(outcome.result, GIF_OK);
         EXPECT_TRUE(testkit::read_file(dir.file("IN.EPS")) == by_program) << "the bytes differ";

@@ -164,7 +164,7 @@ protected:
         // state may carry over.
         if (decoder_checks() && testkit::check_decode(input_).digest != decoded.digest)
             return "decoder: a second decode differs";
-        const testkit::ConversionOutcome converted = testkit::check_conversion(input_, output_, mode().options, MAX_WRITTEN_AREA);
+        const testkit::ConversionOutcome converted = testkit::check_conversion(input_, output_, mode(), MAX_WRITTEN_AREA);
         if (!converted.problem.empty()) return "conversion: " + converted.problem;
         if (converted.result != decoded.result) return "conversion and decoder disagree on the result";
         return {};

@@ -18,7 +18,7 @@ line_for() {
   local id='SPDX-License-Identifier: MIT'
   case $1 in
     *.json | *.png | *.gif | *.eps | *.ps | LICENSE | */LICENSE | docs/copyright) ;;
-    *.c | *.cpp | *.h | *.js | *.mjs) echo "// $id" ;;
+    *.c | *.cpp | *.h | *.def | *.js | *.mjs) echo "// $id" ;;
     *.cmake | */CMakeLists.txt | CMakeLists.txt | Makefile | */Makefile | *.sh | *.py | *.txt | \
       .gitignore | */.gitignore | .gitattributes | */.gitattributes) echo "# $id" ;;
     *.html | *.md) echo "<!-- $id -->" ;;

@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: MIT
+// The switch table, its handlers, and the help and usage texts built from it.
+#include "driver/switches.h"
+
+#include <stdexcept>
+
+namespace {
+
+// The switches' handlers: set_NAME for the row NAME of switches.def.
+SwitchStep set_no_preview(CommandLine& line, const char*) {
+    line.options.preview = false;
+    return SWITCH_READ_ON;
+}
+SwitchStep set_compact(CommandLine& line, const char*) {
+    line.options.compressor = EPS_COMPRESSOR_LZW;
+    line.options.text = EPS_TEXT_ASCII85;
+    return SWITCH_READ_ON;
+}
+SwitchStep set_colour(CommandLine& line, const char*) {
+    line.options.colour = true;
+    return SWITCH_READ_ON;
+}
+SwitchStep set_transparency(CommandLine& line, const char*) {
+    line.options.transparency = true;
+    return SWITCH_READ_ON;
+}
+
+// The options' handlers. An argument reaches them present and not empty.
+SwitchStep set_output(CommandLine& line, const char* file) {
+    if (line.output != nullptr) return SWITCH_GIVEN_TWICE;
+    line.output = file;
+    return SWITCH_READ_ON;
+}
+SwitchStep end_options(CommandLine&, const char*) { return SWITCH_END_OF_OPTIONS; }
+SwitchStep ask_help(CommandLine&, const char*) { return SWITCH_HELP; }
+SwitchStep ask_version(CommandLine&, const char*) { return SWITCH_VERSION; }
+
+#define TAMSEL_SWITCH(letter, name, help, page) \
+    {SWITCH_KIND_SWITCH, #letter[0], #name, nullptr, nullptr, nullptr, help, set_##name},
+
+constexpr SwitchRow rows[] = {
+#include "driver/switches.def"
+    {SWITCH_KIND_OPTION, '\0', "-o", "--output", "FILE", nullptr,
+     "write the EPS to FILE, exactly as named; one NAME only", set_output},
+    {SWITCH_KIND_FORM, '\0', nullptr, nullptr, nullptr, "-o -", "write the EPS to standard output", nullptr},
+    {SWITCH_KIND_FORM, '\0', nullptr, nullptr, nullptr, EPS_STANDARD_OUTPUT,
+     "as NAME: read the GIF from standard input; the EPS goes\nto standard output unless -o names a file", nullptr},
+    {SWITCH_KIND_OPTION, '\0', "--", nullptr, nullptr, nullptr,
+     "end of switches and options: every later word is a NAME", end_options},
+    {SWITCH_KIND_OPTION, '\0', "-h", "--help", nullptr, nullptr, "print this help and exit", ask_help},
+    {SWITCH_KIND_OPTION, '\0', "-V", "--version", nullptr, nullptr, "print the version and exit", ask_version},
+};
+
+#undef TAMSEL_SWITCH
+
+char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+const SwitchRow& row_of(SwitchStep (*apply)(CommandLine&, const char*)) {
+    for (const SwitchRow& row : rows)
+        if (row.apply == apply) return row;
+    throw std::logic_error("a handler without its row");
+}
+
+// The help's texts around the rows.
+constexpr const char* help_usage_forms[] = {
+    "Usage: tamsel %S NAME...\n",
+    "  or:  tamsel %S %O NAME\n",
+    "  or:  tamsel %S [%O] - < GIF > EPS\n",
+};
+constexpr const char* help_description =
+    "Converts each GIF file NAME into Encapsulated PostScript: reads\n"
+    "NAME.GIF, or NAME.gif, or else NAME exactly as given, and writes NAME.EPS with\n"
+    "NAME in capitals (any extension given is replaced).\n"
+    "\n";
+constexpr const char* help_switches_heading = "Switches, anywhere on the line, in either case:\n";
+constexpr const char* help_options_heading = "\nOptions:\n";
+constexpr const char* help_closing =
+    "Any other word that begins with - is a NAME.\n"
+    "\n"
+    "Messages go to standard output, or to standard error when the EPS goes to\n"
+    "standard output. Each failure also gets a reason on standard error:\n"
+    "  tamsel: NAME: reason\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every file was converted\n"
+    "  1  \"Error code 1\": a file could not be opened; a fatal error (the image\n"
+    "     data, the EPS file or memory); or a usage error\n"
+    "  2  \"Error code 2\": a file does not begin like a GIF file\n"
+    "  3  \"Error code 3\": a malformed GIF file, or one that holds no image\n";
+constexpr const char* usage_line_text = "Usage: tamsel %S NAME...  (tamsel %H for more)\n";
+
+// Where a row's help text begins on its line; a longer label has a line
+// of its own.
+constexpr size_t HELP_TEXT_COLUMN = 23;
+constexpr size_t HELP_INDENT = 2;
+
+// The text with %S as the switches in brackets, %O as the output option's
+// form and %H as the help option's long word.
+std::string expand(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char key = text[++i];
+        if (key == 'S') out += switch_brackets();
+        else if (key == 'O') out += switch_usage_form(output_row());
+        else if (key == 'H') out += help_row().long_name;
+        else out += {'%', key};
+    }
+    return out;
+}
+
+void append_row(std::string& out, const SwitchRow& row) {
+    const std::string label = switch_label(row);
+    out.append(HELP_INDENT, ' ');
+    out += label;
+    if (HELP_INDENT + label.size() < HELP_TEXT_COLUMN) {
+        out.append(HELP_TEXT_COLUMN - HELP_INDENT - label.size(), ' ');
+    } else {
+        out += '\n';
+        out.append(HELP_TEXT_COLUMN, ' ');
+    }
+    for (const char* c = row.help; *c != '\0'; ++c) {
+        out += *c;
+        if (*c == '\n') out.append(HELP_TEXT_COLUMN, ' ');
+    }
+    out += '\n';
+}
+
+}  // namespace
+
+std::span<const SwitchRow> switch_rows() { return rows; }
+
+const SwitchRow* find_switch_row(std::string_view word, const char** attached_argument) {
+    *attached_argument = nullptr;
+    for (const SwitchRow& row : rows) {
+        if (row.kind == SWITCH_KIND_SWITCH) {
+            if (word.size() == 2 && word[0] == '/' && ascii_upper(word[1]) == row.letter) return &row;
+            continue;
+        }
+        if (row.kind != SWITCH_KIND_OPTION) continue;
+        if (word == row.name || (row.long_name != nullptr && word == row.long_name)) return &row;
+        if (row.long_name == nullptr || row.argument == nullptr) continue;
+        const std::string_view long_name = row.long_name;
+        if (word.size() > long_name.size() && word.starts_with(long_name) && word[long_name.size()] == '=') {
+            *attached_argument = word.data() + long_name.size() + 1;
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+std::string switch_label(const SwitchRow& row) {
+    switch (row.kind) {
+        case SWITCH_KIND_SWITCH: return {'/', row.letter};
+        case SWITCH_KIND_FORM: return row.form;
+        case SWITCH_KIND_OPTION: break;
+    }
+    std::string label = switch_usage_form(row);
+    if (row.long_name != nullptr) {
+        label += ", ";
+        label += row.long_name;
+        if (row.argument != nullptr) {
+            label += '=';
+            label += row.argument;
+        }
+    }
+    return label;
+}
+
+std::string switch_usage_form(const SwitchRow& row) {
+    std::string form = row.name;
+    if (row.argument != nullptr) {
+        form += ' ';
+        form += row.argument;
+    }
+    return form;
+}
+
+const SwitchRow& output_row() { return row_of(set_output); }
+const SwitchRow& help_row() { return row_of(ask_help); }
+
+std::string switch_brackets() {
+    std::string out;
+    for (const SwitchRow& row : rows) {
+        if (row.kind != SWITCH_KIND_SWITCH) continue;
+        if (!out.empty()) out += ' ';
+        out += '[';
+        out += switch_label(row);
+        out += ']';
+    }
+    return out;
+}
+
+std::string help_text() {
+    std::string out;
+    for (const char* form : help_usage_forms) out += expand(form);
+    out += help_description;
+    out += help_switches_heading;
+    for (const SwitchRow& row : rows)
+        if (row.kind == SWITCH_KIND_SWITCH) append_row(out, row);
+    out += help_options_heading;
+    for (const SwitchRow& row : rows)
+        if (row.kind != SWITCH_KIND_SWITCH) append_row(out, row);
+    out += help_closing;
+    return out;
+}
+
+std::string usage_line() { return expand(usage_line_text); }

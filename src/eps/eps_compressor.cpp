@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "eps/deflate_encoder.h"
 #include "eps/lzw_encoder.h"
 #include "eps_chain.h"
 
@@ -45,10 +46,31 @@ void lzw_reset() {
     lzw_encoder_reset();
 }
 
+// Flate: deflate in the zlib wrapper, as FlateDecode reads it.
+uint8_t flate_bytes[deflate_encoded_most(PIECE)];
+static_assert(sizeof flate_bytes >= DEFLATE_BEGIN_MOST && sizeof flate_bytes >= DEFLATE_END_MOST);
+
+void flate_begin(EpsBytesOut next) {
+    next_stage = next;
+    next_stage(flate_bytes, deflate_encode_begin(flate_bytes));
+}
+void flate_write(const uint8_t* bytes, size_t n) {
+    for (size_t done = 0; done < n;) {
+        const size_t piece = std::min(PIECE, n - done);
+        next_stage(flate_bytes, deflate_encode(bytes + done, piece, flate_bytes));
+        done += piece;
+    }
+}
+void flate_end() { next_stage(flate_bytes, deflate_encode_end(flate_bytes)); }
+uint64_t flate_most_size(uint64_t n) { return DEFLATE_BEGIN_MOST + deflate_encoded_most(n) + DEFLATE_END_MOST; }
+// The encoder's state is set afresh by each stream's begin.
+void flate_reset() { next_stage = nullptr; }
+
 // In the order of EpsCompressor.
 constexpr EpsCompressorRow compressor_table[] = {
     {EPS_COMPRESSOR_NONE, 1, nullptr, none_begin, none_write, none_end, none_most_size, none_reset},
     {EPS_COMPRESSOR_LZW, 2, "LZWDecode", lzw_begin, lzw_write, lzw_end, lzw_most_size, lzw_reset},
+    {EPS_COMPRESSOR_FLATE, 3, "FlateDecode", flate_begin, flate_write, flate_end, flate_most_size, flate_reset},
 };
 
 constexpr bool rows_in_enum_order() {

@@ -144,11 +144,11 @@ void eps_begin(std::FILE* file, const EpsDocument& d) {
     }
     std::fprintf(file,
                  "%%!PS-Adobe-2.0 EPSF-1.2\r\n"
-                 "%%%%Creator: Tamsel/Orvanne Inc.\r\n"
+                 "%%%%Creator: %s\r\n"
                  "%%%%Title: %s\r\n"
                  "%%%%TemplateBox:0 0 %u %u\r\n"
                  "%%%%BoundingBox:%u %u %u %u\r\n",
-                 d.title, g.width, g.height, g.left, g.bottom, g.left + g.pixwidth, g.bottom + g.pixheight);
+                 EPS_PRODUCER, d.title, g.width, g.height, g.left, g.bottom, g.left + g.pixwidth, g.bottom + g.pixheight);
     const uint32_t level = language_level(d);
     if (level > 1) std::fprintf(file, "%%%%LanguageLevel: %u\r\n", level);
     std::fprintf(file,
@@ -187,8 +187,10 @@ bool eps_end(std::FILE* file, const EpsDocument& d, const uint8_t* store) {
 
 // In the order of EpsContainer.
 constexpr EpsContainerRow container_table[] = {
-    {EPS_CONTAINER_EPS, "EPS", "application/postscript", eps_lay_out, eps_begin, eps_fits,
-     EPS_REASON_TOO_LARGE_FOR_PREVIEW, eps_end},
+    {EPS_CONTAINER_EPS, "EPS", "application/postscript", true, false, EPS_COMPRESSOR_NONE, EPS_TEXT_HEX,
+     eps_lay_out, eps_begin, eps_fits, EPS_REASON_TOO_LARGE_FOR_PREVIEW, eps_end},
+    {EPS_CONTAINER_PDF, "PDF", "application/pdf", false, true, EPS_COMPRESSOR_FLATE, EPS_TEXT_BINARY,
+     pdf_lay_out, pdf_begin, pdf_fits, EPS_REASON_TOO_LARGE_FOR_PDF, pdf_end},
 };
 
 constexpr bool rows_in_enum_order() {

@@ -35,6 +35,9 @@ bool eps_file_seek(int64_t offset);
 // body and the lookup tables of the indexed colour spaces.
 inline constexpr char EPS_HEX_DIGITS[] = "0123456789ABCDEF";
 
+// What a file names as the program that made it.
+inline constexpr char EPS_PRODUCER[] = "Tamsel/Orvanne Inc.";
+
 // No palette index is shown as the paper.
 inline constexpr uint32_t EPS_NO_PAPER_INDEX = 256;
 

@@ -2,8 +2,10 @@
 // The PDF row: a file of one page the picture's size, holding the picture
 // as one image XObject that fills it, its samples Flate-compressed. Objects
 // in file order, their offsets noted as they are written for the
-// cross-reference table; the image's length is an object of its own after
-// the stream, since the compressed size is known only once it is written.
+// cross-reference table. The image's length and its colour space are
+// objects of their own after the stream: the compressed size is known only
+// once it is written, and the indexed space's table is cut to the highest
+// index the stored picture holds.
 // No dates, so that every run writes the same bytes.
 
 #include <cstdio>
@@ -20,6 +22,7 @@ enum PdfObject : uint32_t {
     PDF_IMAGE,
     PDF_IMAGE_LENGTH,
     PDF_INFO,
+    PDF_COLOUR_SPACE,
     PDF_OBJECTS,  // one past the last, counting the free object 0
 };
 
@@ -135,16 +138,21 @@ void put_hex_bytes(std::FILE* file, const uint8_t* bytes, uint32_t n) {
 }
 
 // The image's colour space: the levels themselves, or an indexed space
-// over all 256 entries, those past the given ones black.
-void put_colour_space(std::FILE* file, const EpsColourSpace& space) {
+// whose table runs to the highest index of the picture, the entries past
+// the given ones black.
+void put_colour_space(std::FILE* file, const EpsColourSpace& space, const uint8_t* store, uint64_t pixels) {
     const char* device = space.device == EpsDeviceSpace::rgb ? "/DeviceRGB" : "/DeviceGray";
     if (!space.indexed) {
         std::fputs(device, file);
         return;
     }
-    std::fprintf(file, "[/Indexed %s %u <", device, space.lookup_entries - 1);
-    put_hex_bytes(file, space.lookup, space.entries_given * space.bytes_per_entry);
-    for (uint32_t i = space.entries_given; i < space.lookup_entries; ++i)
+    uint32_t highest = space.entries_given - 1;
+    for (uint64_t i = 0; i < pixels; ++i)
+        if (store[i] > highest) highest = store[i];
+    std::fprintf(file, "[/Indexed %s %u <", device, highest);
+    const uint32_t given = highest + 1 < space.entries_given ? highest + 1 : space.entries_given;
+    put_hex_bytes(file, space.lookup, given * space.bytes_per_entry);
+    for (uint32_t i = given; i <= highest; ++i)
         for (uint32_t c = 0; c < space.bytes_per_entry; ++c) std::fputs("00", file);
     std::fputs(">]", file);
 }
@@ -198,9 +206,8 @@ void pdf_begin(std::FILE* file, const EpsDocument& d) {
     std::fputs(" >>\nendobj\n", file);
 
     begin_object(file, PDF_IMAGE);
-    std::fprintf(file, "<< /Type /XObject /Subtype /Image /Width %u /Height %u /BitsPerComponent 8\n/ColorSpace ",
-                 g.width, g.height);
-    put_colour_space(file, d.colours);
+    std::fprintf(file, "<< /Type /XObject /Subtype /Image /Width %u /Height %u /BitsPerComponent 8\n/ColorSpace %u 0 R",
+                 g.width, g.height, unsigned{PDF_COLOUR_SPACE});
     if (d.colours.masked)
         std::fprintf(file, "\n/Mask [%u %u]", unsigned{d.colours.masked_index}, unsigned{d.colours.masked_index});
     std::fprintf(file, "\n/Filter /%s /Length %u 0 R >>\nstream\n", d.chain.compressor->decode_filter,
@@ -214,12 +221,15 @@ bool pdf_fits(const EpsDocument&, const uint8_t*, uint64_t body_most) {
     return body_start >= 0 && static_cast<uint64_t>(body_start) + body_most + PDF_TAIL_MOST <= PDF_MOST_OFFSET;
 }
 
-bool pdf_end(std::FILE* file, const EpsDocument&, const uint8_t*) {
+bool pdf_end(std::FILE* file, const EpsDocument& d, const uint8_t* store) {
     const int64_t stream_end = eps_file_position();
     if (!pdf.told || stream_end < 0) return false;
     std::fputs("\nendstream\nendobj\n", file);
     begin_object(file, PDF_IMAGE_LENGTH);
     std::fprintf(file, "%lld\nendobj\n", static_cast<long long>(stream_end - pdf.stream_start));
+    begin_object(file, PDF_COLOUR_SPACE);
+    put_colour_space(file, d.colours, store, uint64_t{d.geometry.width} * d.geometry.height);
+    std::fputs("\nendobj\n", file);
 
     const int64_t xref = eps_file_position();
     if (!pdf.told || xref < 0) return false;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "eps/eps.h"
 #include "testkit/colour.h"
 #include "testkit/deflate_blocks.h"
 #include "testkit/gif_encoder.h"
@@ -347,6 +348,29 @@ TEST(Pdf, BenchImagesAreNoLargerThanImg2pdfs) {
         EXPECT_LE(ours.size() - layout.image_stream.size(), peer_size - peer_stream);
         EXPECT_LE(double(ours.size()), 1.001 * double(peer_size));
     }
+}
+
+// The row's extension and MIME type, which the driver's names and the
+// page's downloads take.
+TEST(Pdf, ContainerRowNamesItsExtensionAndMimeType) {
+    const EpsOptions pdf{.container = EPS_CONTAINER_PDF};
+    EXPECT_STREQ(eps_file_extension(pdf), "PDF");
+    EXPECT_STREQ(eps_mime_type(pdf), "application/pdf");
+}
+
+// A GIF whose image data breaks off: the fatal stop as for the EPS, and
+// nothing on standard output, where a reader could not tell a part from a
+// whole file.
+TEST(Pdf, BrokenImageDataSendsNothingToStandardOutput) {
+    testkit::TempDir dir;
+    std::vector<uint8_t> bytes = testkit::encode_gif(fixture_gif());
+    bytes.resize(bytes.size() - 40);
+    testkit::write_file(dir.file("PIC.GIF"), bytes);
+    const auto piped = convert(dir, {"--pdf", "-o", "-"});
+    EXPECT_NE(piped.exit_status, 0);
+    EXPECT_EQ(piped.output, "");
+    const auto eps = convert(dir, {"-o", "-"});
+    EXPECT_EQ(piped.exit_status, eps.exit_status);
 }
 
 }  // namespace

@@ -45,8 +45,9 @@ SwitchStep ask_version(CommandLine&, const char*) { return SWITCH_VERSION; }
 constexpr SwitchRow rows[] = {
 #include "driver/switches.def"
     {SWITCH_KIND_OPTION, '\0', "--pdf", nullptr, nullptr, nullptr,
-     "write a PDF, NAME.PDF, rather than an EPS: one page the picture's\n"
-     "size, its pixels kept exactly (Flate); -o FILE ending in .pdf does too",
+     "write a PDF, NAME.PDF, rather than an EPS: one page\n"
+     "the picture's size, every pixel kept (Flate); so does\n"
+     "-o FILE with a FILE ending in .pdf",
      set_pdf},
     {SWITCH_KIND_OPTION, '\0', "-o", "--output", "FILE", nullptr,
      "write the EPS to FILE, exactly as named; one NAME only", set_output},

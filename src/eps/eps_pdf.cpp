@@ -58,8 +58,9 @@ constexpr char binary_comment[] = "%\xE2\xE3\xCF\xD3\n";
 // The xref entries' 10 digits of offset.
 constexpr uint64_t PDF_MOST_OFFSET = 9999999999;
 // Most bytes after the image's samples: its stream's end, the length
-// object, the table and the trailer.
-constexpr uint64_t PDF_TAIL_MOST = 64 + 20 * PDF_OBJECTS + 128;
+// object, the colour space with a table of 256 RGB entries in hex, the
+// table and the trailer.
+constexpr uint64_t PDF_TAIL_MOST = 64 + (64 + 2 * 3 * 256) + 20 * PDF_OBJECTS + 128;
 
 struct PdfFile {
     int64_t offset[PDF_OBJECTS];
@@ -68,8 +69,6 @@ struct PdfFile {
 };
 PdfFile pdf;
 
-// Each is the first row whose page keeps to both limits, else the first
-// that keeps to the upper one.
 const PdfUnit& unit_for(uint32_t width, uint32_t height) {
     const uint64_t least = width < height ? width : height;
     const uint64_t most = width < height ? height : width;

@@ -76,6 +76,7 @@ struct alignas(GIF_PAGE_BYTES) LzwDecoder {
     alignas(GIF_LINE_BYTES) uint8_t last_char[LZW_TABLE_SIZE + 1];
     uint8_t string_stack[LZW_MAX_STRING];
     int interlace_pass;
+    uint32_t lines_done;  // lines of the current image handed out
 };
 
 LzwDecoder lzw;
@@ -121,21 +122,24 @@ inline void lzw_take_word(LzwBits& bits) {
     }
 }
 
+// What asking the data for more bits gave.
+enum LzwFetch : int {
+    LZW_FETCHED = 0,     // the bits are there
+    LZW_TERMINATOR = 1,  // the data ends at a terminator before the end code
+    LZW_CUT = 2,         // the file ends inside the data (fault noted)
+};
+
 // The next data byte when none is buffered in the current sub-block: opens
-// sub-blocks and refills the buffer as needed. A terminator or the end of
-// the file before the end code means the data cannot be read: then it
-// returns false, and the caller reports the failure.
-bool lzw_fetch_byte(LzwBits& bits) {
+// sub-blocks and refills the buffer as needed. A terminator before the end
+// code is left to the caller, which knows whether every pixel has come.
+LzwFetch lzw_fetch_byte(LzwBits& bits) {
     if (gif_input.block_left == 0) {
         gif_input.block_left = gif_read_byte();
-        if (gif_input.block_left == 0) {
-            gif_note_fault(GIF_REASON_DATA_TERMINATOR, gif_input_position() - 1);
-            return false;
-        }
+        if (gif_input.block_left == 0) return LZW_TERMINATOR;
         if (gif_input.block_left < 0) {
             gif_input.block_left = 0;
             gif_note_fault(GIF_REASON_DATA_CUT, gif_input_position());
-            return false;
+            return LZW_CUT;
         }
         gif_input.block_size = gif_input.block_left;
     }
@@ -143,30 +147,31 @@ bool lzw_fetch_byte(LzwBits& bits) {
     if (byte < 0) {
         gif_input.block_left = 0;
         gif_note_fault(GIF_REASON_DATA_CUT, gif_input_position());
-        return false;
+        return LZW_CUT;
     }
     --gif_input.block_left;
     bits.buffer |= static_cast<uint64_t>(byte) << bits.count;
     bits.count += 8;
-    return true;
+    return LZW_FETCHED;
 }
 
 // Makes at least code_size bits available when fewer than eight bytes of
 // the sub-block are buffered. Bytes are read from the file only when their
 // bits are needed, so nothing is read past the byte that holds the end
 // code; buffered bytes of the same sub-block are taken early.
-bool lzw_need_bits(LzwBits& bits, uint32_t code_size) {
+LzwFetch lzw_need_bits(LzwBits& bits, uint32_t code_size) {
     for (; bits.next < bits.end && bits.count <= LZW_BIT_BUFFER_BITS - 8; ++bits.next) {
         bits.buffer |= static_cast<uint64_t>(*bits.next) << bits.count;
         bits.count += 8;
     }
-    if (bits.count >= code_size) return true;
+    if (bits.count >= code_size) return LZW_FETCHED;
     lzw_bits_to_input(bits);
     do {
-        if (!lzw_fetch_byte(bits)) return false;
+        const LzwFetch fetched = lzw_fetch_byte(bits);
+        if (fetched != LZW_FETCHED) return fetched;
     } while (bits.count < code_size);
     lzw_bits_from_input(bits);
-    return true;
+    return LZW_FETCHED;
 }
 
 // Where the output stands in the window, and where the line being
@@ -212,6 +217,7 @@ void scan_line_complete() {
     gif_image.column = gif_image.width;
     gif_handlers.on_line();
     gif_image.column = 0;
+    if (lzw.lines_done < gif_image.height) ++lzw.lines_done;
     if (!gif_image.interlaced) {
         if (++gif_image.row >= gif_image.height) gif_image.row = 0;
         return;
@@ -241,7 +247,7 @@ void lzw_slide_window(LzwOutput& output, uint32_t clear_code, uint32_t next_code
             lzw.place[code] = LZW_GONE;
         }
     }
-    for (uint32_t code = 0; code < clear_code; ++code) lzw.place[code] = code;
+    for (uint32_t code = 0; code < clear_code && code < LZW_PIXEL_ROOTS; ++code) lzw.place[code] = code;
     std::memmove(lzw.window + WINDOW_START, lzw.window + keep_from, WINDOW_KEEP);
     output.at -= shift;
     if (output.width != 0) output.line_end -= shift;
@@ -329,14 +335,17 @@ void lzw_clear_state() {
     const auto root_bits = static_cast<uint32_t>(min_code_size);
     const uint32_t clear_code = 1u << root_bits;
     const uint32_t end_code = clear_code + 1;
+    // Roots that are no pixel have no run in the window: the decode loop
+    // meets them where it meets runs that left it, and refuses them there.
     for (uint32_t code = 0; code < clear_code; ++code) {
-        lzw.place[code] = code;
+        lzw.place[code] = code < LZW_PIXEL_ROOTS ? code : LZW_GONE;
         lzw.length[code] = 1;
         lzw.prefix[code] = static_cast<uint16_t>(code);
         lzw.last_char[code] = static_cast<uint8_t>(code);
-        lzw.window[code] = static_cast<uint8_t>(code);
+        if (code < LZW_PIXEL_ROOTS) lzw.window[code] = static_cast<uint8_t>(code);
     }
     lzw.interlace_pass = 0;
+    lzw.lines_done = 0;
 
     // Width or height 0: decode, store nothing.
     LzwOutput output;
@@ -361,9 +370,19 @@ void lzw_clear_state() {
 
     for (;;) {
         lzw_take_word(bits);
-        if (bits.count < code_size && !lzw_need_bits(bits, code_size)) [[unlikely]] {
-            lzw_fail_at(output);
-            return false;
+        if (bits.count < code_size) [[unlikely]] {
+            const LzwFetch fetched = lzw_need_bits(bits, code_size);
+            if (fetched != LZW_FETCHED) {
+                // The end code missing after the last pixel: the image is
+                // whole, as most viewers take it. The terminator is read.
+                if (fetched == LZW_TERMINATOR && (output.width == 0 || lzw.lines_done >= gif_image.height)) {
+                    lzw_publish_partial_line(output);
+                    return true;
+                }
+                if (fetched == LZW_TERMINATOR) gif_note_fault(GIF_REASON_DATA_TERMINATOR, gif_input_position() - 1);
+                lzw_fail_at(output);
+                return false;
+            }
         }
         const auto code = static_cast<uint32_t>(bits.buffer) & code_mask;
         bits.buffer >>= code_size;
@@ -409,6 +428,12 @@ void lzw_clear_state() {
         if (place != LZW_GONE) [[likely]] {
             first = lzw_copy_string(to, window + place, length);
         } else {
+            if (code < clear_code) [[unlikely]] {
+                lzw_bits_to_input(bits);
+                gif_note_fault(GIF_REASON_ROOT_NOT_PIXEL, lzw_code_offset(bits));
+                lzw_fail_at(output);
+                return false;
+            }
             lzw_spell_string(code, output.at);
             first = to[0];
         }

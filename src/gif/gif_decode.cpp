@@ -30,8 +30,7 @@ constexpr int GIF_ASPECT_OFFSET = 15;
 constexpr int GIF_ASPECT_DIVISOR = 64;
 constexpr int GIF_ASPECT_SQUARE = GIF_ASPECT_DIVISOR - GIF_ASPECT_OFFSET;
 // 1 / 64 is 0.015625: six decimals give every ratio exactly.
-constexpr unsigned GIF_ASPECT_DECIMALS = 6;
-constexpr unsigned GIF_ASPECT_SCALE = 1000000;  // 10 to the power GIF_ASPECT_DECIMALS
+constexpr unsigned GIF_ASPECT_SCALE = 1000000;
 static_assert(GIF_ASPECT_SCALE % GIF_ASPECT_DIVISOR == 0);
 
 // Stream-level state of the file being decoded, cleared with the rest.
@@ -73,11 +72,16 @@ uint16_t table_count(int bits) { return static_cast<uint16_t>(1u << bits); }
 const char* aspect_reason(int aspect) {
     const auto ratio = static_cast<unsigned>(aspect + GIF_ASPECT_OFFSET);
     const auto divisor = static_cast<unsigned>(GIF_ASPECT_DIVISOR);
-    char decimal[16];
-    int length = std::snprintf(decimal, sizeof decimal, "%u.%0*u", ratio / divisor, static_cast<int>(GIF_ASPECT_DECIMALS),
-                               ratio % divisor * (GIF_ASPECT_SCALE / divisor));
-    while (decimal[length - 1] == '0') decimal[--length] = '\0';
-    if (decimal[length - 1] == '.') decimal[--length] = '\0';
+    char decimal[16];  // at most 4.21875
+    size_t length = 0;
+    decimal[length++] = static_cast<char>('0' + ratio / divisor);
+    unsigned fraction = ratio % divisor * (GIF_ASPECT_SCALE / divisor);
+    if (fraction != 0) decimal[length++] = '.';
+    for (unsigned digit = GIF_ASPECT_SCALE / 10; fraction != 0; digit /= 10) {
+        decimal[length++] = static_cast<char>('0' + fraction / digit);
+        fraction %= digit;
+    }
+    decimal[length] = '\0';
     std::snprintf(gif_stream.aspect_reason, sizeof gif_stream.aspect_reason, GIF_REASON_ASPECT_RATIO_FORMAT, decimal,
                   aspect);
     return gif_stream.aspect_reason;

@@ -76,7 +76,7 @@ struct alignas(GIF_PAGE_BYTES) LzwDecoder {
     alignas(GIF_LINE_BYTES) uint8_t last_char[LZW_TABLE_SIZE + 1];
     uint8_t string_stack[LZW_MAX_STRING];
     int interlace_pass;
-    uint32_t lines_done;  // lines of the current image handed out
+    uint64_t pixels_slid;  // pixels of the current image that slides moved out of the window
 };
 
 LzwDecoder lzw;
@@ -122,24 +122,19 @@ inline void lzw_take_word(LzwBits& bits) {
     }
 }
 
-// What asking the data for more bits gave.
-enum LzwFetch : int {
-    LZW_FETCHED = 0,     // the bits are there
-    LZW_TERMINATOR = 1,  // the data ends at a terminator before the end code
-    LZW_CUT = 2,         // the file ends inside the data (fault noted)
-};
-
 // The next data byte when none is buffered in the current sub-block: opens
-// sub-blocks and refills the buffer as needed. A terminator before the end
-// code is left to the caller, which knows whether every pixel has come.
-LzwFetch lzw_fetch_byte(LzwBits& bits) {
+// sub-blocks and refills the buffer as needed. A terminator or the end of
+// the file before the end code means no byte: then it returns false. The
+// end of the file is a fault, noted here; a terminator is noted by the
+// caller, which knows whether the image already has every pixel.
+bool lzw_fetch_byte(LzwBits& bits) {
     if (gif_input.block_left == 0) {
         gif_input.block_left = gif_read_byte();
-        if (gif_input.block_left == 0) return LZW_TERMINATOR;
+        if (gif_input.block_left == 0) return false;
         if (gif_input.block_left < 0) {
             gif_input.block_left = 0;
             gif_note_fault(GIF_REASON_DATA_CUT, gif_input_position());
-            return LZW_CUT;
+            return false;
         }
         gif_input.block_size = gif_input.block_left;
     }
@@ -147,31 +142,30 @@ LzwFetch lzw_fetch_byte(LzwBits& bits) {
     if (byte < 0) {
         gif_input.block_left = 0;
         gif_note_fault(GIF_REASON_DATA_CUT, gif_input_position());
-        return LZW_CUT;
+        return false;
     }
     --gif_input.block_left;
     bits.buffer |= static_cast<uint64_t>(byte) << bits.count;
     bits.count += 8;
-    return LZW_FETCHED;
+    return true;
 }
 
 // Makes at least code_size bits available when fewer than eight bytes of
 // the sub-block are buffered. Bytes are read from the file only when their
 // bits are needed, so nothing is read past the byte that holds the end
 // code; buffered bytes of the same sub-block are taken early.
-LzwFetch lzw_need_bits(LzwBits& bits, uint32_t code_size) {
+bool lzw_need_bits(LzwBits& bits, uint32_t code_size) {
     for (; bits.next < bits.end && bits.count <= LZW_BIT_BUFFER_BITS - 8; ++bits.next) {
         bits.buffer |= static_cast<uint64_t>(*bits.next) << bits.count;
         bits.count += 8;
     }
-    if (bits.count >= code_size) return LZW_FETCHED;
+    if (bits.count >= code_size) return true;
     lzw_bits_to_input(bits);
     do {
-        const LzwFetch fetched = lzw_fetch_byte(bits);
-        if (fetched != LZW_FETCHED) return fetched;
+        if (!lzw_fetch_byte(bits)) return false;
     } while (bits.count < code_size);
     lzw_bits_from_input(bits);
-    return LZW_FETCHED;
+    return true;
 }
 
 // Where the output stands in the window, and where the line being
@@ -213,11 +207,33 @@ uint64_t lzw_code_offset(const LzwBits& bits) {
     return gif_input_position() - back - (back > taken ? 1 : 0);
 }
 
+// Whether the image has all its pixels: then every line has been handed out.
+bool lzw_every_pixel_decoded(LzwOutput output) {
+    const uint64_t decoded = lzw.pixels_slid + (output.at - WINDOW_START);
+    return output.width == 0 || decoded >= uint64_t{gif_image.width} * gif_image.height;
+}
+
+// The data gave no more bits before the end code: what the image's
+// decoding returns. With no fault noted the data ends at a terminator; once
+// the image has every pixel it is whole all the same, as most viewers take
+// it (true, the terminator read). Else the data is cut short: on_error.
+// Kept out of the decode loop, as is every rare path of its own.
+[[gnu::noinline]] bool lzw_data_ends(LzwOutput output) {
+    if (gif_outcome.reason == nullptr) {
+        if (lzw_every_pixel_decoded(output)) {
+            lzw_publish_partial_line(output);
+            return true;
+        }
+        gif_note_fault(GIF_REASON_DATA_TERMINATOR, gif_input_position() - 1);
+    }
+    lzw_fail_at(output);
+    return false;
+}
+
 void scan_line_complete() {
     gif_image.column = gif_image.width;
     gif_handlers.on_line();
     gif_image.column = 0;
-    if (lzw.lines_done < gif_image.height) ++lzw.lines_done;
     if (!gif_image.interlaced) {
         if (++gif_image.row >= gif_image.height) gif_image.row = 0;
         return;
@@ -249,6 +265,7 @@ void lzw_slide_window(LzwOutput& output, uint32_t clear_code, uint32_t next_code
     }
     for (uint32_t code = 0; code < clear_code && code < LZW_PIXEL_ROOTS; ++code) lzw.place[code] = code;
     std::memmove(lzw.window + WINDOW_START, lzw.window + keep_from, WINDOW_KEEP);
+    lzw.pixels_slid += shift;
     output.at -= shift;
     if (output.width != 0) output.line_end -= shift;
 }
@@ -304,6 +321,13 @@ void lzw_spell_string(uint32_t code, uint32_t at) {
     std::memcpy(lzw.window + (at + known), lzw.string_stack + known, length - known);
 }
 
+// A root above the pixels, just taken: noted, and on_error told.
+[[gnu::noinline]] void lzw_refuse_root(const LzwBits& bits, LzwOutput output) {
+    lzw_bits_to_input(bits);
+    gif_note_fault(GIF_REASON_ROOT_NOT_PIXEL, lzw_code_offset(bits));
+    lzw_fail_at(output);
+}
+
 }  // namespace
 
 void lzw_clear_state() {
@@ -316,10 +340,15 @@ void lzw_clear_state() {
 #endif
 }
 
+namespace {
+
 // Starts at a page, so that its loops fall the same way across the
 // processor's instruction fetch blocks and the sets of its instruction
-// cache wherever the linker places it.
-[[gnu::aligned(GIF_PAGE_BYTES)]] bool lzw_decode_image(int min_code_size) {
+// cache wherever the linker places it. Made twice: the loop for minimum
+// code sizes up to 8, all of whose roots are pixels, holds no test for
+// roots that are not.
+template <bool ROOTS_BEYOND_PIXELS>
+[[gnu::aligned(GIF_PAGE_BYTES), gnu::noinline]] bool lzw_decode_codes(int min_code_size) {
     // Reset first: on_error reads them, and they still hold the last image's.
     gif_image.column = 0;
     gif_image.row = 0;
@@ -335,17 +364,23 @@ void lzw_clear_state() {
     const auto root_bits = static_cast<uint32_t>(min_code_size);
     const uint32_t clear_code = 1u << root_bits;
     const uint32_t end_code = clear_code + 1;
-    // Roots that are no pixel have no run in the window: the decode loop
-    // meets them where it meets runs that left it, and refuses them there.
-    for (uint32_t code = 0; code < clear_code; ++code) {
-        lzw.place[code] = code < LZW_PIXEL_ROOTS ? code : LZW_GONE;
+    const uint32_t pixel_roots = clear_code < LZW_PIXEL_ROOTS ? clear_code : LZW_PIXEL_ROOTS;
+    for (uint32_t code = 0; code < pixel_roots; ++code) {
+        lzw.place[code] = code;
         lzw.length[code] = 1;
         lzw.prefix[code] = static_cast<uint16_t>(code);
         lzw.last_char[code] = static_cast<uint8_t>(code);
-        if (code < LZW_PIXEL_ROOTS) lzw.window[code] = static_cast<uint8_t>(code);
+        lzw.window[code] = static_cast<uint8_t>(code);
+    }
+    // Roots that are no pixel have no run in the window: the decode loop
+    // meets them where it meets runs that left it, and refuses them there.
+    for (uint32_t code = pixel_roots; code < clear_code; ++code) {
+        lzw.place[code] = LZW_GONE;
+        lzw.length[code] = 1;
+        lzw.prefix[code] = static_cast<uint16_t>(code);
     }
     lzw.interlace_pass = 0;
-    lzw.lines_done = 0;
+    lzw.pixels_slid = 0;
 
     // Width or height 0: decode, store nothing.
     LzwOutput output;
@@ -370,20 +405,7 @@ void lzw_clear_state() {
 
     for (;;) {
         lzw_take_word(bits);
-        if (bits.count < code_size) [[unlikely]] {
-            const LzwFetch fetched = lzw_need_bits(bits, code_size);
-            if (fetched != LZW_FETCHED) {
-                // The end code missing after the last pixel: the image is
-                // whole, as most viewers take it. The terminator is read.
-                if (fetched == LZW_TERMINATOR && (output.width == 0 || lzw.lines_done >= gif_image.height)) {
-                    lzw_publish_partial_line(output);
-                    return true;
-                }
-                if (fetched == LZW_TERMINATOR) gif_note_fault(GIF_REASON_DATA_TERMINATOR, gif_input_position() - 1);
-                lzw_fail_at(output);
-                return false;
-            }
-        }
+        if (bits.count < code_size && !lzw_need_bits(bits, code_size)) [[unlikely]] return lzw_data_ends(output);
         const auto code = static_cast<uint32_t>(bits.buffer) & code_mask;
         bits.buffer >>= code_size;
         bits.count -= code_size;
@@ -428,11 +450,11 @@ void lzw_clear_state() {
         if (place != LZW_GONE) [[likely]] {
             first = lzw_copy_string(to, window + place, length);
         } else {
-            if (code < clear_code) [[unlikely]] {
-                lzw_bits_to_input(bits);
-                gif_note_fault(GIF_REASON_ROOT_NOT_PIXEL, lzw_code_offset(bits));
-                lzw_fail_at(output);
-                return false;
+            if constexpr (ROOTS_BEYOND_PIXELS) {
+                if (code < clear_code) [[unlikely]] {
+                    lzw_refuse_root(bits, output);
+                    return false;
+                }
             }
             lzw_spell_string(code, output.at);
             first = to[0];
@@ -459,4 +481,11 @@ void lzw_clear_state() {
         output.at += length;
         if (output.at >= output.limit) output = lzw_reach_limit(output, clear_code, next_code);
     }
+}
+
+}  // namespace
+
+bool lzw_decode_image(int min_code_size) {
+    return min_code_size > LZW_PIXEL_ROOT_BITS ? lzw_decode_codes<true>(min_code_size)
+                                               : lzw_decode_codes<false>(min_code_size);
 }

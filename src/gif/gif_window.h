@@ -16,7 +16,8 @@ inline constexpr int LZW_MIN_ROOT_BITS = 1;
 inline constexpr int LZW_MAX_ROOT_BITS = 11;
 // Roots that are pixels: a pixel is one byte. With a minimum code size of 9
 // to 11 the roots above them stand for no colour, and are refused.
-inline constexpr uint32_t LZW_PIXEL_ROOTS = 256;
+inline constexpr int LZW_PIXEL_ROOT_BITS = 8;
+inline constexpr uint32_t LZW_PIXEL_ROOTS = 1u << LZW_PIXEL_ROOT_BITS;
 // The longest string a code can stand for: with the fewest roots, every code
 // past the clear and end codes extends a chain from a root by one character.
 inline constexpr uint32_t LZW_MAX_STRING = LZW_TABLE_SIZE - (1u << LZW_MIN_ROOT_BITS) - 1;

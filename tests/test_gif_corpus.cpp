@@ -240,7 +240,8 @@ std::vector<RgbImage> giftopnm_images(const testkit::TempDir& dir, const std::st
 void expect_converted_as_giftopnm_decodes(const testkit::TempDir& dir) {
     const std::vector<RgbImage> theirs = giftopnm_images(dir, "PIC.GIF");
     ASSERT_FALSE(theirs.empty());
-    const testkit::RunResult run = testkit::run_tamsel({"/R", "/P", "PIC"}, dir.path());
+    // gifplayer-muybridge.gif writes its file 380 times: slow under the sanitizers.
+    const testkit::RunResult run = testkit::run_tamsel({"/R", "/P", "PIC"}, dir.path(), 900);
     ASSERT_EQ(run.exit_status, 0) << run.output << run.errors;
     const testkit::GhostscriptDrawing gs =
         testkit::draw_with_ghostscript(dir.path(), "PIC.EPS", "png16m", {"-r72", "-dEPSCrop"});

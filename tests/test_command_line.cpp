@@ -156,8 +156,8 @@ std::vector<CommandCase> command_cases() {
          {}},
         {"aspect byte", {"in"}, {{"in.GIF", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x01\x3B", 14)}}, {}, "",
          code3,
-         "tamsel: in.GIF: malformed GIF at byte offset 12: a pixel aspect ratio other than 0 (only square pixels "
-         "are drawn)\n",
+         "tamsel: in.GIF: malformed GIF at byte offset 12: a pixel aspect ratio of 0.25 (byte 1), not square "
+         "(only square pixels are drawn)\n",
          3, {}},
         {"unknown block", {"in"}, {{"in.GIF", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00\x99", 14)}}, {}, "",
          code3, "tamsel: in.GIF: malformed GIF at byte offset 13: a byte that begins no GIF block\n", 3, {}},

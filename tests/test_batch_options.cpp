@@ -271,9 +271,12 @@ INSTANTIATE_TEST_SUITE_P(
         MissingCase{{"--verbose"},
                     "--verbose: No such file or directory (tried --verbose.GIF, --verbose.gif, --verbose) "
                     "(--verbose is not an option; tamsel --help lists them)"},
-        MissingCase{{"--", "-k"},
-                    "-k: No such file or directory (tried -k.GIF, -k.gif, -k) "
-                    "(-k is not an option; tamsel --help lists them)"}));
+        MissingCase{{"--", "-x"},
+                    "-x: No such file or directory (tried -x.GIF, -x.gif, -x) "
+                    "(-x is not an option; tamsel --help lists them)"},
+        // An option of the table named as a NAME after -- gets no hint.
+        MissingCase{{"--", "-k"}, "-k: No such file or directory (tried -k.GIF, -k.gif, -k)"},
+        MissingCase{{"--", "/P"}, "/P: No such file or directory (tried /P.GIF, /P.gif, /P)"}));
 
 // A file that is there but cannot be read is still named as the file that failed.
 TEST(Missing, AFileThatFailsOtherwiseIsNamedItself) {

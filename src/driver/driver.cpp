@@ -216,8 +216,9 @@ GifResult convert_file(std::string_view argument) {
     if (failed.system_error == ENOENT) {
         reason_name = argument;
         reason_tail = driver_format(DRIVER_REASON_TRIED, {tried});
-        // A misspelt option, most likely.
-        if (argument.size() > 1 && argument[0] == '-')
+        // A misspelt option, most likely; not one of the table's given after --.
+        const char* attached = nullptr;
+        if (argument.size() > 1 && argument[0] == '-' && find_switch_row(argument, &attached) == nullptr)
             reason_tail += driver_format(DRIVER_REASON_NOT_AN_OPTION, {argument, help_row().long_name});
     }
     return GIF_OPEN_FAILED;

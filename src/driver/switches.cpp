@@ -70,11 +70,11 @@ constexpr SwitchRow rows[] = {
      "write the EPS to FILE, exactly as named; one NAME only", set_output},
     {SWITCH_KIND_FORM, '\0', nullptr, nullptr, nullptr, "-o -", "write the EPS to standard output", nullptr},
     {SWITCH_KIND_OPTION, '\0', nullptr, "--keep-case", nullptr, nullptr,
-     "write NAME as typed with .eps (pics/Sun.gif: pics/Sun.eps),\nnot NAME.EPS in capitals", set_keep_case},
+     "name the EPS as NAME is typed, with .eps: pics/Sun.gif\nwrites pics/Sun.eps, not pics/SUN.EPS", set_keep_case},
     {SWITCH_KIND_OPTION, '\0', nullptr, "--dpi", "N", nullptr,
      "draw N pixels to the inch, with or without the preview;\nthe preview states N too", set_dpi},
     {SWITCH_KIND_OPTION, '\0', "-k", "--keep-going", nullptr, nullptr,
-     "after a failure go on with the next NAME; at the end name\nthe files that failed, and exit with the first one's status", set_keep_going},
+     "go on after a failure with the next NAME; at the end\nname the files that failed", set_keep_going},
     {SWITCH_KIND_OPTION, '\0', "-q", "--quiet", nullptr, nullptr,
      "no banner, progress or closing text; reasons still go to\nstandard error", set_quiet},
     {SWITCH_KIND_FORM, '\0', nullptr, nullptr, nullptr, EPS_STANDARD_OUTPUT,
@@ -120,7 +120,8 @@ constexpr const char* help_closing =
     "  1  \"Error code 1\": a file could not be opened; a fatal error (the image\n"
     "     data, the EPS file or memory); or a usage error\n"
     "  2  \"Error code 2\": a file does not begin like a GIF file\n"
-    "  3  \"Error code 3\": a malformed GIF file, or one that holds no image\n";
+    "  3  \"Error code 3\": a malformed GIF file, or one that holds no image\n"
+    "With -k, the status of the first file that failed.\n";
 constexpr const char* usage_line_text = "Usage: tamsel %S NAME...  (tamsel %H for more)\n";
 
 // Where a row's help text begins on its line; a longer label has a line

@@ -46,7 +46,6 @@ constexpr TiffEntry tiff_directory[] = {
     {283, TIFF_RATIONAL, TiffValue::y_resolution, true},   // YResolution
     {296, TIFF_SHORT, TiffValue::inch, true},              // ResolutionUnit
 };
-constexpr uint32_t TIFF_ENTRY_COUNT = sizeof tiff_directory / sizeof tiff_directory[0];
 constexpr uint32_t TIFF_HEADER_SIZE = 8;
 constexpr uint32_t TIFF_ENTRY_SIZE = 12;
 constexpr uint32_t TIFF_RATIONAL_SIZE = 8;

@@ -89,10 +89,13 @@ TEST(DriverOutput, RunsWithoutConversionPrintExactlyWhatTheyShould) {
     const std::vector<NoWorkCase> cases = {
         {"no arguments", {}, std::nullopt, BANNER + CLOSING_TEXT, 0, usage},
         {"/P alone", {"/P"}, std::nullopt, BANNER + CLOSING_TEXT, 0, usage},
-        {"unknown switches alone", {"/X", "/PX", "/"}, std::nullopt, BANNER + CLOSING_TEXT, 0, usage},
+        {"unknown switches alone", {"/X", "/PX", "/"}, std::nullopt, BANNER + CLOSING_TEXT, 0,
+         "tamsel: /X: not a switch, ignored (the switches are /P /C /R /T)\n"
+         "tamsel: /PX: not a switch, ignored (the switches are /P /C /R /T)\n"
+         "tamsel: /: not a switch, ignored (the switches are /P /C /R /T)\n" + usage},
         {"/C and /P alone", {"/C", "/P"}, std::nullopt, BANNER + CLOSING_TEXT, 0, usage},
         {"missing file", {"missing"}, std::nullopt, BANNER + "Error code 1" + CLOSING_TEXT, 1,
-         "tamsel: missing.GIF: No such file or directory\n"},
+         "tamsel: missing: No such file or directory (tried missing.GIF, missing.gif, missing)\n"},
         {"not a GIF", {"in"}, "PNG is not GIF", BANNER + "Error code 2" + CLOSING_TEXT, 2,
          "tamsel: in.GIF: not a GIF file (its first byte is not 'G')\n"},
         {"empty file", {"in"}, "", BANNER + "Error code 2" + CLOSING_TEXT, 2,

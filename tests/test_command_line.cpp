@@ -142,8 +142,8 @@ std::vector<CommandCase> command_cases() {
         {"no name", {}, {}, {}, "", banner() + closing(), USAGE_LINE, 0, {}},
         {"switches only", {"/P", "/C"}, {}, {}, "", banner() + closing(), USAGE_LINE, 0, {}},
         // Help and version convert nothing, wherever they stand.
-        {"--help", {"--help"}, {{"photo.gif", gif}}, {}, "", "Usage: tamsel [/P] [/C] [/R] [/T] NAME...\n", "", 0, {}, true},
-        {"-h after a name", {"photo", "-h"}, {{"photo.gif", gif}}, {}, "", "Usage: tamsel [/P] [/C] [/R] [/T] NAME...\n", "", 0,
+        {"--help", {"--help"}, {{"photo.gif", gif}}, {}, "", "Usage: tamsel [/P] [/C] [/F] [/R] [/T] NAME...\n", "", 0, {}, true},
+        {"-h after a name", {"photo", "-h"}, {{"photo.gif", gif}}, {}, "", "Usage: tamsel [/P] [/C] [/F] [/R] [/T] NAME...\n", "", 0,
          {}, true},
         {"--version", {"--version"}, {}, {}, "", VERSION_TEXT, "", 0, {}},
         {"-V", {"/P", "-V", "photo"}, {{"photo.gif", gif}}, {}, "", VERSION_TEXT, "", 0, {}},

@@ -11,8 +11,14 @@ SwitchStep set_no_preview(CommandLine& line, const char*) {
     line.options.preview = false;
     return SWITCH_READ_ON;
 }
+// /C and /F both ask for a compact body; /F's Flate wins wherever each stands.
 SwitchStep set_compact(CommandLine& line, const char*) {
-    line.options.compressor = EPS_COMPRESSOR_LZW;
+    if (line.options.compressor != EPS_COMPRESSOR_FLATE) line.options.compressor = EPS_COMPRESSOR_LZW;
+    line.options.text = EPS_TEXT_ASCII85;
+    return SWITCH_READ_ON;
+}
+SwitchStep set_flate(CommandLine& line, const char*) {
+    line.options.compressor = EPS_COMPRESSOR_FLATE;
     line.options.text = EPS_TEXT_ASCII85;
     return SWITCH_READ_ON;
 }

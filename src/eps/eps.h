@@ -41,8 +41,9 @@ inline constexpr uint32_t EPS_CONTAINER_COUNT = 1;
 enum EpsCompressor : uint8_t {
     EPS_COMPRESSOR_NONE,  // the samples as they are
     EPS_COMPRESSOR_LZW,   // LZW, read with LZWDecode (PostScript Level 2)
+    EPS_COMPRESSOR_FLATE, // deflate in the zlib wrapper, read with FlateDecode (PostScript Level 3)
 };
-inline constexpr uint32_t EPS_COMPRESSOR_COUNT = 2;
+inline constexpr uint32_t EPS_COMPRESSOR_COUNT = 3;
 
 enum EpsText : uint8_t {
     EPS_TEXT_HEX,      // hex digits (read with readhexstring when not compressed: any PostScript level)

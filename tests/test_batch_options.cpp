@@ -211,7 +211,7 @@ TEST_P(NotASwitch, IsNotedAndOtherwiseIgnored) {
     const std::string& word = GetParam();
     const auto without = testkit::run_driver({"good1"}, plain.dir.path());
     const auto with = testkit::run_driver({word, "good1"}, typo.dir.path());
-    EXPECT_EQ(with.errors, "tamsel: " + word + ": not a switch, ignored (the switches are /P /C /R /T)\n");
+    EXPECT_EQ(with.errors, "tamsel: " + word + ": not a switch, ignored (the switches are /P /C /F /R /T)\n");
     EXPECT_EQ(with.output, without.output);
     EXPECT_EQ(with.exit_status, 0);
     EXPECT_EQ(testkit::read_file(typo.dir.file("GOOD1.EPS")), testkit::read_file(plain.dir.file("GOOD1.EPS")));
@@ -404,7 +404,7 @@ TEST(AsProcess, KeepGoingQuietAndTheNotes) {
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.errors,
-              "tamsel: /RT: not a switch, ignored (the switches are /P /C /R /T)\n" + not_gif_reason("junk.gif") +
+              "tamsel: /RT: not a switch, ignored (the switches are /P /C /F /R /T)\n" + not_gif_reason("junk.gif") +
                   "tamsel: GOOD1.EPS: replaces the file written for good1 earlier in this run\n"
                   "tamsel: -v: No such file or directory (tried -v.GIF, -v.gif, -v) "
                   "(-v is not an option; tamsel --help lists them)\n"

@@ -90,9 +90,9 @@ TEST(DriverOutput, RunsWithoutConversionPrintExactlyWhatTheyShould) {
         {"no arguments", {}, std::nullopt, BANNER + CLOSING_TEXT, 0, usage},
         {"/P alone", {"/P"}, std::nullopt, BANNER + CLOSING_TEXT, 0, usage},
         {"unknown switches alone", {"/X", "/PX", "/"}, std::nullopt, BANNER + CLOSING_TEXT, 0,
-         "tamsel: /X: not a switch, ignored (the switches are /P /C /R /T)\n"
-         "tamsel: /PX: not a switch, ignored (the switches are /P /C /R /T)\n"
-         "tamsel: /: not a switch, ignored (the switches are /P /C /R /T)\n" + usage},
+         "tamsel: /X: not a switch, ignored (the switches are /P /C /F /R /T)\n"
+         "tamsel: /PX: not a switch, ignored (the switches are /P /C /F /R /T)\n"
+         "tamsel: /: not a switch, ignored (the switches are /P /C /F /R /T)\n" + usage},
         {"/C and /P alone", {"/C", "/P"}, std::nullopt, BANNER + CLOSING_TEXT, 0, usage},
         {"missing file", {"missing"}, std::nullopt, BANNER + "Error code 1" + CLOSING_TEXT, 1,
          "tamsel: missing: No such file or directory (tried missing.GIF, missing.gif, missing)\n"},

@@ -223,7 +223,10 @@ INSTANTIATE_TEST_SUITE_P(Words, NotASwitch, ::testing::Values("/RT", "/Q", "/col
 TEST(NotASwitch, ListsTheTablesSwitches) {
     std::string listed;
     for (const SwitchRow& row : switch_rows())
-        if (row.kind == SWITCH_KIND_SWITCH) listed += (listed.empty() ? "" : " ") + switch_label(row);
+        if (row.kind == SWITCH_KIND_SWITCH) {
+            if (!listed.empty()) listed += ' ';
+            listed += switch_label(row);
+        }
     EXPECT_EQ(switch_list(), listed);
     testkit::TempDir dir;
     const auto run = testkit::run_driver({"/X"}, dir.path());

@@ -134,7 +134,10 @@ TEST_P(FlateDrawing, MupdfDrawsItsPdfAsTheHexBodysPdf) {
 INSTANTIATE_TEST_SUITE_P(EveryPicture, FlateDrawing, testing::ValuesIn(picture_switches()),
                          [](const testing::TestParamInfo<Switches>& param) {
                              std::string name = param.param.empty() || param.param[0] != "/R" ? "grey" : "";
-                             for (const std::string& s : param.param) name += (name.empty() ? "" : "_") + s.substr(1);
+                             for (const std::string& s : param.param) {
+                                 if (!name.empty()) name += '_';
+                                 name.append(s, 1);
+                             }
                              return name;
                          });
 

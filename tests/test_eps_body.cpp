@@ -102,8 +102,9 @@ std::vector<uint8_t> compressor_read_back(EpsCompressor compressor, const std::v
                                           std::string& error) {
     if (compressor == EPS_COMPRESSOR_NONE) return bytes;
     if (compressor == EPS_COMPRESSOR_FLATE) {
-        const testkit::ZlibStream flate = testkit::read_zlib_stream(bytes);
+        const testkit::Decoded flate = testkit::flate_decode(bytes);
         if (!flate.error.empty()) error = "Flate: " + flate.error;
+        if (flate.used != bytes.size()) error = "bytes after the zlib stream";
         return flate.bytes;
     }
     const testkit::Decoded lzw = testkit::lzw_decode(bytes);
@@ -252,7 +253,7 @@ TEST(ChainLayout, Ascii85LineLengthFollowsThePicture) {
         {EPS_PICTURE_MASKED_COLOUR, ASCII85_LONG_LINE_GROUPS},
         {EPS_PICTURE_MASKED_GREY, ASCII85_LONG_LINE_GROUPS},
     };
-    for (const EpsCompressor compressor : {EPS_COMPRESSOR_NONE, EPS_COMPRESSOR_LZW}) {
+    for (const EpsCompressor compressor : {EPS_COMPRESSOR_NONE, EPS_COMPRESSOR_LZW, EPS_COMPRESSOR_FLATE}) {
         EpsOptions options;
         options.compressor = compressor;
         options.text = EPS_TEXT_ASCII85;

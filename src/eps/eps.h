@@ -67,8 +67,18 @@ struct EpsOptions {
     // An image's transparent pixels left unpainted: a masked image
     // (PostScript Level 3). Images without a transparent index are as without.
     bool transparency = false;
-    std::FILE* console = stdout;  // where the progress lines and the stops' messages go
+    // The pixels to the inch the picture is drawn at, from 1 to
+    // EPS_DPI_MOST; the preview states it too. 0: no resolution is stated,
+    // and a pixel is 1.25 points with the preview, 1 point without.
+    uint32_t dpi = 0;
+    // Where the progress lines and the stops' messages go; null for none.
+    std::FILE* console = stdout;
 };
+
+// The most pixels to the inch a picture can be drawn at: TIFF's
+// resolution fits it in a rational of whole numbers, and a 65535-pixel
+// image stays over a point wide.
+inline constexpr uint32_t EPS_DPI_MOST = 65535;
 
 extern EpsOptions eps_options;
 

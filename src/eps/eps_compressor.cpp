@@ -47,23 +47,26 @@ void lzw_reset() {
 }
 
 // Flate: deflate in the zlib wrapper, as FlateDecode reads it.
-uint8_t flate_bytes[deflate_encoded_most(PIECE)];
-static_assert(sizeof flate_bytes >= DEFLATE_BEGIN_MOST && sizeof flate_bytes >= DEFLATE_END_MOST);
+uint8_t deflate_bytes[std::max<uint64_t>(deflate_encoded_most(PIECE), DEFLATE_END_MOST)];
+static_assert(sizeof deflate_bytes >= DEFLATE_BEGIN_MOST);
 
 void flate_begin(EpsBytesOut next) {
     next_stage = next;
-    next_stage(flate_bytes, deflate_encode_begin(flate_bytes));
+    next_stage(deflate_bytes, deflate_encode_begin(deflate_bytes));
 }
 void flate_write(const uint8_t* bytes, size_t n) {
     for (size_t done = 0; done < n;) {
         const size_t piece = std::min(PIECE, n - done);
-        next_stage(flate_bytes, deflate_encode(bytes + done, piece, flate_bytes));
+        next_stage(deflate_bytes, deflate_encode(bytes + done, piece, deflate_bytes));
         done += piece;
     }
 }
-void flate_end() { next_stage(flate_bytes, deflate_encode_end(flate_bytes)); }
-uint64_t flate_most_size(uint64_t n) { return DEFLATE_BEGIN_MOST + deflate_encoded_most(n) + DEFLATE_END_MOST; }
-// The encoder's state is set afresh by each stream's begin.
+void flate_end() { next_stage(deflate_bytes, deflate_encode_end(deflate_bytes)); }
+// No block is larger than its bytes stored, and headers take less than
+// n / 1024 (deflate_encoded_most); then a last block's header and pieces,
+// the padding and the Adler-32.
+uint64_t flate_most_size(uint64_t n) { return DEFLATE_BEGIN_MOST + n + n / 1024 + 64; }
+// deflate_encode_begin sets every field of the encoder afresh.
 void flate_reset() { next_stage = nullptr; }
 
 // In the order of EpsCompressor.

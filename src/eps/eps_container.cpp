@@ -15,6 +15,7 @@
 #include "eps_container.h"
 
 #include <algorithm>
+#include <string>
 
 #include "eps_reasons.h"
 
@@ -31,14 +32,27 @@ constexpr uint32_t LOOKUP_ENTRIES_PER_LINE = 16;
 
 constexpr char trailer_text[] = "\r\n%%Trailer\r\n\r\nshowpage\r\n";
 
-// With the preview on, the image is drawn 1.25 points a pixel; 1.25 * n is
-// n + n / 4 exactly, truncated.
+// pixels * 72 / dpi points, rounded up.
+uint32_t points_rounded_up(uint32_t pixels, uint32_t dpi) {
+    return static_cast<uint32_t>((uint64_t{pixels} * EPS_POINTS_PER_INCH + dpi - 1) / dpi);
+}
+
+// start + pixels * 72 / dpi points as a PostScript number.
+std::string points_text(uint32_t start, uint32_t pixels, uint32_t dpi) {
+    return eps_decimal_text(uint64_t{start} * dpi + uint64_t{pixels} * EPS_POINTS_PER_INCH, dpi);
+}
+
+// Without a stated resolution and with the preview on, the image is drawn
+// 1.25 points a pixel; 1.25 * n is n + n / 4 exactly, truncated. At a
+// stated resolution the bounding box holds the drawing rounded out to
+// whole points.
 EpsGeometry eps_lay_out(uint32_t width, uint32_t height, const EpsOptions& options) {
     EpsGeometry g;
     g.width = width;
     g.height = height;
-    g.pixwidth = options.preview ? width + width / 4 : width;
-    g.pixheight = options.preview ? height + height / 4 : height;
+    g.dpi = options.dpi;
+    g.pixwidth = g.dpi != 0 ? points_rounded_up(width, g.dpi) : options.preview ? width + width / 4 : width;
+    g.pixheight = g.dpi != 0 ? points_rounded_up(height, g.dpi) : options.preview ? height + height / 4 : height;
     g.left = options.preview ? 0 : PLAIN_LEFT;
     g.bottom = options.preview ? 0 : PLAIN_BOTTOM;
     return g;
@@ -149,6 +163,9 @@ void eps_begin(std::FILE* file, const EpsDocument& d) {
                  "%%%%TemplateBox:0 0 %u %u\r\n"
                  "%%%%BoundingBox:%u %u %u %u\r\n",
                  EPS_PRODUCER, d.title, g.width, g.height, g.left, g.bottom, g.left + g.pixwidth, g.bottom + g.pixheight);
+    if (g.dpi != 0)
+        std::fprintf(file, "%%%%HiResBoundingBox: %u %u %s %s\r\n", g.left, g.bottom,
+                     points_text(g.left, g.width, g.dpi).c_str(), points_text(g.bottom, g.height, g.dpi).c_str());
     const uint32_t level = language_level(d);
     if (level > 1) std::fprintf(file, "%%%%LanguageLevel: %u\r\n", level);
     std::fprintf(file,
@@ -156,10 +173,13 @@ void eps_begin(std::FILE* file, const EpsDocument& d) {
                  "%%%%PrinterName:\r\n"
                  "%%%%PrinterRect:11 709 533 25\r\n"
                  "/width %u def\r\n"
-                 "/height %u def\r\n"
-                 "/pixwidth %u def\r\n"
-                 "/pixheight %u def\r\n",
-                 g.width, g.height, g.pixwidth, g.pixheight);
+                 "/height %u def\r\n",
+                 g.width, g.height);
+    if (g.dpi != 0)
+        std::fprintf(file, "/pixwidth %s def\r\n/pixheight %s def\r\n", points_text(0, g.width, g.dpi).c_str(),
+                     points_text(0, g.height, g.dpi).c_str());
+    else
+        std::fprintf(file, "/pixwidth %u def\r\n/pixheight %u def\r\n", g.pixwidth, g.pixheight);
     write_picture_procedure(file, d);
     std::fputs("grestore\r\n"
                "} def\r\n",

@@ -49,8 +49,10 @@ std::string with_name(const char* format) {
 // status 1.
 void eps_stop_with(const std::string& message, const std::string& reason, bool about_input = false) {
     eps_failure = {reason, about_input};
-    std::fputs(message.c_str(), eps_options.console);
-    std::fflush(eps_options.console);
+    if (eps_options.console != nullptr) {
+        std::fputs(message.c_str(), eps_options.console);
+        std::fflush(eps_options.console);
+    }
     eps_stop(1);
     release_image();  // only reached when the stop handler returns
 }
@@ -117,8 +119,9 @@ void eps_start_handler() {
     }
     d.chain = eps_chain_of(chain_options, *d.picture, d.geometry);
     const bool preview = eps_options.preview && container().has_preview;
-    std::fprintf(eps_options.console, EPS_MESSAGE_WRITING, output_name.c_str(),
-                 preview ? EPS_MESSAGE_WITH : EPS_MESSAGE_WITHOUT, capture.width, capture.height);
+    if (eps_options.console != nullptr)
+        std::fprintf(eps_options.console, EPS_MESSAGE_WRITING, output_name.c_str(),
+                     preview ? EPS_MESSAGE_WITH : EPS_MESSAGE_WITHOUT, capture.width, capture.height);
     container().begin(eps_file, d);
 
     // Cleared, so rows the data never delivers hold index 0, not old heap.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "eps.h"
 
@@ -38,6 +39,17 @@ inline constexpr char EPS_HEX_DIGITS[] = "0123456789ABCDEF";
 // What a file names as the program that made it.
 inline constexpr char EPS_PRODUCER[] = "Tamsel/Orvanne Inc.";
 
+// Sizes in points: 72 to the inch. A size that is not a whole number of
+// points is written with up to six decimals: a millionth of a point is far
+// below any device's dot.
+inline constexpr uint32_t EPS_POINTS_PER_INCH = 72;
+inline constexpr uint32_t EPS_DECIMALS = 6;
+inline constexpr uint64_t EPS_DECIMAL_SCALE = 1000000;
+// numerator / denominator as a PostScript or PDF number: an integer when
+// whole, else with the decimals it needs, rounded to the nearest
+// millionth. The denominator is below 2^32.
+std::string eps_decimal_text(uint64_t numerator, uint64_t denominator);
+
 // No palette index is shown as the paper.
 inline constexpr uint32_t EPS_NO_PAPER_INDEX = 256;
 
@@ -63,8 +75,12 @@ void eps_capture_image(EpsCapture& capture);
 // The picture as the document lays it out, and the preview too.
 struct EpsGeometry {
     uint32_t width, height;        // the image in pixels
-    uint32_t pixwidth, pixheight;  // the drawn size in points
+    uint32_t pixwidth, pixheight;  // the drawn size in points, rounded up to whole points
     uint32_t left, bottom;         // where the drawing starts on the page, in points
+    // The pixels to the inch the file states, and then draws at: a pixel
+    // is 72 / dpi points, and the exact drawn size width * 72 / dpi by
+    // height * 72 / dpi. 0: none stated, and the drawn size is whole points.
+    uint32_t dpi = 0;
     // A palette index the preview shows white whatever its grey level (the
     // transparent one of a masked picture), or EPS_NO_PAPER_INDEX.
     uint32_t paper_index = EPS_NO_PAPER_INDEX;

@@ -9,6 +9,7 @@
 // No dates, so that every run writes the same bytes.
 
 #include <cstdio>
+#include <string>
 
 #include "eps_container.h"
 
@@ -42,8 +43,6 @@ struct PdfUnit {
 constexpr PdfUnit units[] = {
     {1, 1, nullptr}, {1, 2, "2"}, {1, 4, "4"}, {1, 5, "5"}, {2, 1, "0.5"}, {4, 1, "0.25"},
 };
-// The denominators divide this, so their quotients end within its digits.
-constexpr uint32_t DECIMAL_SCALE = 10000;
 
 // The lowest version that holds what a file uses: FlateDecode (1.2), a
 // colour-key Mask (1.3), UserUnit (1.6).
@@ -69,14 +68,26 @@ struct PdfFile {
 };
 PdfFile pdf;
 
-const PdfUnit& unit_for(uint32_t width, uint32_t height) {
-    const uint64_t least = width < height ? width : height;
-    const uint64_t most = width < height ? height : width;
+// A side of the page in points is pixels * 72 / dpi (a pixel is a point
+// when no resolution is stated); in a row's units it is that times
+// num / den: these are that fraction's two terms.
+struct Side {
+    uint64_t numerator, denominator;
+};
+Side side_in_units(uint32_t pixels, uint32_t dpi, const PdfUnit& u) {
+    const uint64_t per_inch = dpi != 0 ? dpi : EPS_POINTS_PER_INCH;
+    return {uint64_t{pixels} * EPS_POINTS_PER_INCH * u.units_per_pixel_num, per_inch * u.units_per_pixel_den};
+}
+
+const PdfUnit& unit_for(uint32_t width, uint32_t height, uint32_t dpi) {
+    const uint32_t least = width < height ? width : height;
+    const uint32_t most = width < height ? height : width;
     const PdfUnit* within_most = &units[0];
     bool found_most = false;
     for (const PdfUnit& u : units) {
-        const bool below_most = most * u.units_per_pixel_num <= uint64_t{PAGE_MOST_UNITS} * u.units_per_pixel_den;
-        const bool above_least = least * u.units_per_pixel_num >= uint64_t{PAGE_LEAST_UNITS} * u.units_per_pixel_den;
+        const Side large = side_in_units(most, dpi, u), small = side_in_units(least, dpi, u);
+        const bool below_most = large.numerator <= uint64_t{PAGE_MOST_UNITS} * large.denominator;
+        const bool above_least = small.numerator >= uint64_t{PAGE_LEAST_UNITS} * small.denominator;
         if (below_most && above_least) return u;
         if (below_most && !found_most) {
             within_most = &u;
@@ -86,26 +97,9 @@ const PdfUnit& unit_for(uint32_t width, uint32_t height) {
     return *within_most;
 }
 
-// Pixels in the page's units, as an exact decimal.
-struct Units {
-    char text[24];
-};
-Units units_of(uint32_t pixels, const PdfUnit& u) {
-    Units out{};
-    const uint64_t scaled = uint64_t{pixels} * u.units_per_pixel_num;
-    const auto whole = static_cast<unsigned long long>(scaled / u.units_per_pixel_den);
-    uint64_t fraction = scaled % u.units_per_pixel_den * (DECIMAL_SCALE / u.units_per_pixel_den);
-    if (fraction == 0) {
-        std::snprintf(out.text, sizeof out.text, "%llu", whole);
-        return out;
-    }
-    int digits = 4;
-    while (fraction % 10 == 0) {
-        fraction /= 10;
-        --digits;
-    }
-    std::snprintf(out.text, sizeof out.text, "%llu.%0*llu", whole, digits, static_cast<unsigned long long>(fraction));
-    return out;
+std::string units_of(uint32_t pixels, uint32_t dpi, const PdfUnit& u) {
+    const Side side = side_in_units(pixels, dpi, u);
+    return eps_decimal_text(side.numerator, side.denominator);
 }
 
 void begin_object(std::FILE* file, PdfObject object) {
@@ -158,12 +152,14 @@ void put_colour_space(std::FILE* file, const EpsColourSpace& space, const uint8_
 
 }  // namespace
 
-// A pixel is a point; the page's units are the writer's own concern.
-EpsGeometry pdf_lay_out(uint32_t width, uint32_t height, const EpsOptions&) {
+// A pixel is a point, or 72 / dpi points at a stated resolution; the
+// page's units are the writer's own concern.
+EpsGeometry pdf_lay_out(uint32_t width, uint32_t height, const EpsOptions& options) {
     EpsGeometry g;
     g.width = g.pixwidth = width;
     g.height = g.pixheight = height;
     g.left = g.bottom = 0;
+    g.dpi = options.dpi;
     return g;
 }
 
@@ -171,8 +167,8 @@ void pdf_begin(std::FILE* file, const EpsDocument& d) {
     pdf = PdfFile{};
     pdf.told = true;
     const EpsGeometry& g = d.geometry;
-    const PdfUnit& u = unit_for(g.pixwidth, g.pixheight);
-    const Units width = units_of(g.pixwidth, u), height = units_of(g.pixheight, u);
+    const PdfUnit& u = unit_for(g.width, g.height, g.dpi);
+    const std::string width = units_of(g.width, g.dpi, u), height = units_of(g.height, g.dpi, u);
     const uint32_t minor =
         u.user_unit != nullptr ? PDF_MINOR_USER_UNIT : d.colours.masked ? PDF_MINOR_MASK : PDF_MINOR_FLATE;
     std::fprintf(file, "%%PDF-1.%u\n", minor);
@@ -185,15 +181,15 @@ void pdf_begin(std::FILE* file, const EpsDocument& d) {
 
     begin_object(file, PDF_PAGE);
     std::fprintf(file, "<< /Type /Page /Parent %u 0 R /MediaBox [0 0 ", unsigned{PDF_PAGES});
-    std::fprintf(file, "%s %s]", width.text, height.text);
+    std::fprintf(file, "%s %s]", width.c_str(), height.c_str());
     if (u.user_unit != nullptr) std::fprintf(file, " /UserUnit %s", u.user_unit);
     std::fprintf(file, "\n/Resources << /XObject << /Im0 %u 0 R >> >> /Contents %u 0 R >>\nendobj\n",
                  unsigned{PDF_IMAGE}, unsigned{PDF_CONTENTS});
 
     // The content stream, formed first for its length.
     char contents[96];
-    const int length = std::snprintf(contents, sizeof contents, "q %s 0 0 %s 0 0 cm /Im0 Do Q", width.text,
-                                     height.text);
+    const int length = std::snprintf(contents, sizeof contents, "q %s 0 0 %s 0 0 cm /Im0 Do Q", width.c_str(),
+                                     height.c_str());
     begin_object(file, PDF_CONTENTS);
     std::fprintf(file, "<< /Length %d >>\nstream\n%s\nendstream\nendobj\n", length, contents);
 

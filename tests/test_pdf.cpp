@@ -224,6 +224,50 @@ TEST(Pdf, IsWrittenUnderTheNameItsWordsGive) {
     EXPECT_NE(piped.errors.find("Writing - without preview"), std::string::npos) << piped.errors;
 }
 
+// --keep-case names the PDF as the NAME was typed, with .pdf, and its
+// title follows.
+TEST(Pdf, KeepCaseNamesItAsTyped) {
+    REQUIRE_TOOL("pdfinfo");
+    testkit::TempDir dir;
+    testkit::write_gif(dir.file("Sun.gif"), fixture_gif());
+    const auto run = testkit::run_tamsel({"--pdf", "--keep-case", "Sun.gif"}, dir.path());
+    ASSERT_EQ(run.exit_status, 0) << run.errors;
+    ASSERT_TRUE(testkit::file_exists(dir.file("Sun.pdf")));
+    EXPECT_FALSE(testkit::file_exists(dir.file("SUN.PDF")));
+    EXPECT_EQ(testkit::pdf_info(dir.file("Sun.pdf")).field("Title"), "Sun.pdf");
+}
+
+// At a stated resolution a pixel is 72 / dpi points: the page's size as
+// in the units the viewers' limits need.
+struct DpiCase {
+    const char* dpi;
+    const char* media_box;
+    const char* page_size;  // pdfinfo's, in points
+};
+const DpiCase dpi_cases[] = {
+    {"72", "[0 0 31 17]", "31 x 17 pts"},
+    {"144", "[0 0 15.5 8.5]", "15.5 x 8.5 pts"},
+    {"300", "[0 0 7.44 4.08]", "7.44 x 4.08 pts"},
+    {"7", "[0 0 318.857143 174.857143]", "318.857 x 174.857 pts"},
+    // 3.72 x 2.04 points, below 3 units of a point: a unit of half a point
+    // (pdfinfo gives the units).
+    {"600", "[0 0 7.44 4.08] /UserUnit 0.5", "7.44 x 4.08 pts"},
+};
+
+TEST(Pdf, StatedResolutionSizesThePage) {
+    REQUIRE_TOOL("pdfinfo");
+    testkit::TempDir dir;
+    testkit::write_gif(dir.file("PIC.GIF"), fixture_gif());
+    for (const DpiCase& c : dpi_cases) {
+        SCOPED_TRACE(c.dpi);
+        ASSERT_EQ(convert(dir, {"--pdf", std::string("--dpi=") + c.dpi}).exit_status, 0);
+        const testkit::PdfLayout layout = testkit::read_pdf_layout(testkit::read_file(dir.file("PIC.PDF")));
+        ASSERT_EQ(layout.problem, "");
+        EXPECT_NE(layout.page.find(std::string("/MediaBox ") + c.media_box), std::string::npos) << layout.page;
+        EXPECT_EQ(testkit::pdf_info(dir.file("PIC.PDF")).field("Page size"), c.page_size);
+    }
+}
+
 // /P and /C have nothing to do in a PDF: one line each on standard error,
 // and the file as without them.
 TEST(Pdf, SwitchesThatDoNotApplyAreNamedAndPassedOver) {

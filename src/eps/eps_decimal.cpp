@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sizes as the numbers PostScript and PDF files write.
 #include <cstdint>
 #include <string>

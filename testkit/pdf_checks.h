@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
-// PDF files read for the tests, in one place: through tools nobody here
-// wrote (qpdf, poppler's pdfinfo and pdfimages, MuPDF, Ghostscript), and
-// the file's own layout (header, objects, cross-reference table, trailer)
-// read here from the bytes.
+// PDF files read for the tests through tools nobody here wrote (qpdf,
+// poppler's pdfinfo and pdfimages, MuPDF, Ghostscript); the file's own
+// layout is read from its bytes in pdf_layout.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "testkit/pdf_layout.h"
 #include "testkit/pnm.h"
 
 namespace testkit {
@@ -33,20 +33,6 @@ struct PdfImageRow {
     std::string encoding;  // "image" for Flate
 };
 std::vector<PdfImageRow> pdf_image_list(const std::string& path, std::string& error);
-
-// The layout read from the bytes: the version in the header, every
-// cross-reference entry at its "N 0 obj", startxref at the "xref", and
-// the numbers the trailer gives. Problems, or empty.
-struct PdfLayout {
-    std::string problem;
-    std::string version;  // "1.3"
-    uint32_t objects = 0;  // the xref's entries, the free one with them
-    std::string page;      // the page object's dictionary, as written
-    std::string image;     // the image's dictionary, as written
-    std::string colour_space;  // the image's colour space, when an object of its own
-    std::vector<uint8_t> image_stream;  // its stream's bytes, as /Length counts them
-};
-PdfLayout read_pdf_layout(const std::string& bytes);
 
 // The first page drawn at 72 dpi, one device pixel a point: MuPDF's
 // mutool draw, poppler's pdftocairo -antialias none, Ghostscript.

@@ -17,6 +17,7 @@
 #include "eps/eps.h"
 #include "testkit/colour.h"
 #include "testkit/deflate_blocks.h"
+#include "testkit/eps_checks.h"
 #include "testkit/gif_encoder.h"
 #include "testkit/pdf_checks.h"
 #include "testkit/pnm.h"
@@ -180,6 +181,112 @@ TEST_P(PdfPicture, PdfimagesListsItsSizeAndColourSpace) {
 
 INSTANTIATE_TEST_SUITE_P(Pictures, PdfPicture, testing::ValuesIn(picture_cases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// The test kit's judge of a conversion's PDF, which the sweeps, the fuzz
+// harness and the one-run tests lean on, given the fixture's file in
+// colour with its mask, and faults planted in the file or in the picture
+// it is judged against: each is caught, by name.
+struct Judged {
+    std::string file;
+    std::vector<uint8_t> samples;
+    testkit::PictureColours colours;
+};
+
+// bytes with the first from replaced by to.
+void replace_once(std::string& bytes, const std::string& from, const std::string& to) {
+    const size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    bytes.replace(at, from.size(), to);
+}
+
+struct PlantedFault {
+    const char* name;
+    void (*plant)(Judged& judged);
+    const char* caught_as;  // in the judge's verdict; "" for none
+};
+
+void PrintTo(const PlantedFault& f, std::ostream* os) { *os << f.name; }
+
+const PlantedFault planted_faults[] = {
+    {"none", [](Judged&) {}, ""},
+    {"xref_offset_one_off", [](Judged& j) { replace_once(j.file, "0000000015 00000 n", "0000000016 00000 n"); },
+     "xref entry 1 does not point at its object"},
+    {"object_left_out_of_the_xref",
+     [](Judged& j) {
+         replace_once(j.file, "xref\n0 9\n", "xref\n0 8\n");
+         const size_t trailer = j.file.find("trailer\n");
+         j.file.erase(trailer - 20, 20);
+         replace_once(j.file, "/Size 9", "/Size 8");
+     },
+     "entries are not the"},
+    // The information split in two objects of the same bytes, so that every
+    // offset stays, the second in no entry.
+    {"object_in_no_entry",
+     [](Judged& j) {
+         const std::string info = "<< /Title (PIC.PDF) /Producer (Tamsel/Orvanne Inc.) >>\nendobj\n";
+         std::string split = "<< /Title (PIC.PDF) >>\nendobj\n9 0 obj\n()\nendobj\n";
+         split.insert(split.find("()") + 1, info.size() - split.size(), 'x');
+         replace_once(j.file, info, split);
+     },
+     "entries are not the 9 objects"},
+    {"stream_length_one_short", [](Judged& j) { replace_once(j.file, "/Length 28 >>", "/Length 27 >>"); },
+     "/Length does not end at endstream"},
+    {"trailer_size", [](Judged& j) { replace_once(j.file, "/Size 9", "/Size 10"); }, "/Size"},
+    {"bytes_after_eof", [](Judged& j) { j.file += "%%EOF\n"; }, "does not end with the trailer"},
+    {"width_in_the_dictionary", [](Judged& j) { replace_once(j.file, "/Width 31 ", "/Width 30 "); }, "the image is 30x17"},
+    {"version_higher_than_needed", [](Judged& j) { replace_once(j.file, "%PDF-1.3", "%PDF-1.4"); }, "version 1.4, not 1.3"},
+    {"a_sample", [](Judged& j) { j.samples[40] ^= 1; }, "samples are not the picture's"},
+    {"the_masked_index", [](Judged& j) { j.colours.masked = 4; }, "mask is \"[3 3]\", not \"[4 4]\""},
+    {"no_mask", [](Judged& j) { j.colours.masked = -1; }, "mask is"},
+    {"a_table_entry", [](Judged& j) { j.colours.lookup[3 * 5 + 1] ^= 0x10; }, "entries are not the picture's colours"},
+    {"grey_table", [](Judged& j) { j.colours.bytes_per_entry = 1; }, "not of /DeviceGray"},
+};
+
+class PdfJudge : public testing::TestWithParam<PlantedFault> {};
+
+TEST_P(PdfJudge, CatchesThePlantedFault) {
+    testkit::TempDir dir;
+    testkit::write_gif(dir.file("PIC.GIF"), fixture_gif());
+    ASSERT_EQ(convert(dir, {"--pdf", "/R", "/T"}).exit_status, 0);
+    Judged judged{testkit::read_file(dir.file("PIC.PDF")), fixture_gif().frames[0].pixels, {}};
+    judged.colours.indexed = true;
+    judged.colours.bytes_per_entry = 3;
+    for (const Rgb& entry : testkit::random_palette(16, 42)) judged.colours.lookup.insert(judged.colours.lookup.end(), entry.begin(), entry.end());
+    judged.colours.lookup.resize(256 * 3);
+    judged.colours.masked = TRANSPARENT_INDEX;
+    ASSERT_NE(judged.file.find("/Length 28 >>"), std::string::npos) << "the content stream's length changed";
+    GetParam().plant(judged);
+    const EpsOptions options{.container = EPS_CONTAINER_PDF, .colour = true, .transparency = true};
+    const std::string verdict =
+        testkit::check_finished_file(judged.file, options, WIDTH, HEIGHT, &judged.samples, &judged.colours);
+    if (std::string(GetParam().caught_as).empty())
+        EXPECT_EQ(verdict, "");
+    else
+        EXPECT_NE(verdict.find(GetParam().caught_as), std::string::npos) << verdict;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PdfJudge, testing::ValuesIn(planted_faults),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// What a stopped image leaves: the file up to the image's opened stream
+// is the documented partial PDF; a whole file, or any other cut, is not.
+TEST(PdfJudge, AnUnfinishedFileEndsWhereTheImagesStreamOpens) {
+    testkit::TempDir dir;
+    testkit::write_gif(dir.file("PIC.GIF"), fixture_gif());
+    ASSERT_EQ(convert(dir, {"--pdf"}).exit_status, 0);
+    const std::string whole = testkit::read_file(dir.file("PIC.PDF"));
+    const EpsOptions pdf{.container = EPS_CONTAINER_PDF};
+    const size_t opened = whole.find("/Subtype /Image");
+    ASSERT_NE(opened, std::string::npos);
+    const size_t samples = whole.find("\nstream\n", opened) + 8;
+    EXPECT_EQ(testkit::check_unfinished_file(whole.substr(0, samples), pdf), "");
+    EXPECT_NE(testkit::check_unfinished_file(whole, pdf), "") << "a whole file taken for a partial one";
+    EXPECT_NE(testkit::check_unfinished_file(whole.substr(0, samples - 1), pdf), "");
+    EXPECT_NE(testkit::check_unfinished_file(whole.substr(0, samples + 5), pdf), "") << "samples after the opening";
+    EXPECT_NE(testkit::check_unfinished_file(whole.substr(0, opened), pdf), "") << "cut inside the image's dictionary";
+    // And the partial file is no whole one.
+    EXPECT_NE(testkit::read_pdf_layout(whole.substr(0, samples)).problem, "");
+}
 
 // The title and the producer, and no date, so that two runs give the
 // same bytes.

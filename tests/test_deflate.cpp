@@ -10,11 +10,10 @@
 // DistancesAtEveryCodeBoundary and the round trips; a distance extra bit
 // wrong (code 12 given 4 extra bits, not 5) fails
 // DistancesAtEveryCodeBoundary, LengthsFrom3To258 and the round trips.
-// In the search's jumps over runs: no jumps at all, or a jump one position
-// short of the run that ends alike, fails ARunIsMatchedWhere... and the
-// bench images' sizes; the first run position taken as the end alike fails
-// ARunIsMatchedWhere...; a run counted back from the wrong end of a word
-// fails the round trips.
+// In the search's jumps over runs: no jumps at all, a jump one position
+// short of the run that ends alike, or the run's first position taken for
+// it, each fails ARunIsMatchedWhere... and the bench images' sizes; a run
+// counted back from the wrong end of a word fails the round trips.
 #include <gtest/gtest.h>
 #include <zlib.h>
 

@@ -31,6 +31,19 @@ SwitchStep set_output(CommandLine& line, const char* file) {
     line.output = file;
     return SWITCH_READ_ON;
 }
+// A whole number from 1, in decimal digits only.
+SwitchStep set_frame(CommandLine& line, const char* number) {
+    if (line.options.frame != 0) return SWITCH_GIVEN_TWICE;
+    uint64_t n = 0;
+    for (const char* c = number; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') return SWITCH_NOT_A_NUMBER;
+        n = n * 10 + static_cast<uint64_t>(*c - '0');
+        if (n > UINT32_MAX) return SWITCH_NOT_A_NUMBER;
+    }
+    if (n == 0) return SWITCH_NOT_A_NUMBER;
+    line.options.frame = static_cast<uint32_t>(n);
+    return SWITCH_READ_ON;
+}
 SwitchStep end_options(CommandLine&, const char*) { return SWITCH_END_OF_OPTIONS; }
 SwitchStep ask_help(CommandLine&, const char*) { return SWITCH_HELP; }
 SwitchStep ask_version(CommandLine&, const char*) { return SWITCH_VERSION; }
@@ -45,6 +58,8 @@ constexpr SwitchRow rows[] = {
     {SWITCH_KIND_FORM, '\0', nullptr, nullptr, nullptr, "-o -", "write the EPS to standard output", nullptr},
     {SWITCH_KIND_FORM, '\0', nullptr, nullptr, nullptr, EPS_STANDARD_OUTPUT,
      "as NAME: read the GIF from standard input; the EPS goes\nto standard output unless -o names a file", nullptr},
+    {SWITCH_KIND_OPTION, '\0', "--frame", "--frame", "N", nullptr,
+     "the GIF's screen as viewers show it once images 1 to N\nare drawn, in one file; N from 1", set_frame},
     {SWITCH_KIND_OPTION, '\0', "--", nullptr, nullptr, nullptr,
      "end of switches and options: every later word is a NAME", end_options},
     {SWITCH_KIND_OPTION, '\0', "-h", "--help", nullptr, nullptr, "print this help and exit", ask_help},
@@ -86,7 +101,8 @@ constexpr const char* help_closing =
     "  1  \"Error code 1\": a file could not be opened; a fatal error (the image\n"
     "     data, the EPS file or memory); or a usage error\n"
     "  2  \"Error code 2\": a file does not begin like a GIF file\n"
-    "  3  \"Error code 3\": a malformed GIF file, or one that holds no image\n";
+    "  3  \"Error code 3\": a malformed GIF file, or one that holds no image, or\n"
+    "     fewer images than --frame names\n";
 constexpr const char* usage_line_text = "Usage: tamsel %S NAME...  (tamsel %H for more)\n";
 
 // Where a row's help text begins on its line; a longer label has a line

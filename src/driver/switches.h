@@ -27,6 +27,7 @@ enum SwitchStep : uint8_t {
     SWITCH_HELP,            // print the help; nothing is converted
     SWITCH_VERSION,         // print the version; nothing is converted
     SWITCH_GIVEN_TWICE,     // a usage error: the option may be given once
+    SWITCH_NOT_A_NUMBER,    // a usage error: the option's argument is not a number it takes
 };
 
 enum SwitchKind : uint8_t {

@@ -59,7 +59,10 @@ ProgramText program_text_from(const std::string& no_arguments, const std::string
     return text;
 }
 
-RunOutcome classify_run(const std::string& output, const std::string& errors, int exit_status, int signal,
+// How the default's line ends when its file holds less than the screen.
+constexpr std::string_view FRAME_NOTE_END = "; --frame=1 draws the screen as viewers first show it";
+
+RunOutcome classify_run(const std::string& output, const std::string& all_errors, int exit_status, int signal,
                         const ProgramText& program) {
     RunOutcome out;
     auto fail = [&](const std::string& what) {
@@ -100,6 +103,12 @@ RunOutcome classify_run(const std::string& output, const std::string& errors, in
     }
     if (exit_status != expected_status)
         return fail("exit status " + std::to_string(exit_status) + ", expected " + std::to_string(expected_status));
+    // The lines that tell a converted file holds less than the GIF's screen
+    // come before any reason.
+    std::string errors = all_errors;
+    for (size_t end; errors.starts_with("tamsel: ") && (end = errors.find('\n')) != std::string::npos &&
+                     std::string_view(errors).substr(0, end).ends_with(FRAME_NOTE_END);)
+        errors.erase(0, end + 1);
     if (out.ending == RunEnding::converted) {
         if (!errors.empty()) return fail("standard error after a conversion: " + errors.substr(0, 200));
     } else {

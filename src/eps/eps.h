@@ -91,7 +91,8 @@ void eps_compose_end_handler();
 
 // The images the composer has drawn of the last file, and its screen
 // freed; call it once the decode is over. Short of eps_options.frame,
-// nothing was written.
+// nothing was written. The caller calls it after every decode with these
+// handlers, also after a stop; eps_reset does not reach the composer.
 uint32_t eps_compose_finish();
 
 // The writer's fatal stops (a file that cannot be created or written, a

@@ -331,8 +331,3 @@ uint32_t eps_compose_finish() {
     composer.images = 0;
     return images;
 }
-
-void eps_compose_release() {
-    release();
-    composer.images = 0;
-}

@@ -73,17 +73,13 @@ std::string no_store_reason(uint32_t width, uint32_t height) {
 
 void eps_set_stop_handler(EpsStopHandler handler) { eps_stop = handler ? handler : eps_default_stop; }
 
-void eps_abandon_image() {
-    release_image();
-    eps_compose_release();
-}
+void eps_abandon_image() { release_image(); }
 
 const char* eps_file_extension(const EpsOptions& options) { return eps_container_row(options.container).extension; }
 const char* eps_mime_type(const EpsOptions& options) { return eps_container_row(options.container).mime_type; }
 
 void eps_reset() {
     release_image();
-    eps_compose_release();
     eps_file_drop_aside();
     eps_chain_reset();
     std::memset(grey_map, 0, sizeof grey_map);

@@ -108,6 +108,3 @@ bool eps_write_whole(const EpsCapture& whole, EpsPicture picture, const uint8_t*
 
 // Stops as a store that cannot be allocated does, for a picture of this size.
 void eps_stop_for_memory(uint32_t width, uint32_t height);
-
-// Frees what the composer holds (eps_compose.cpp).
-void eps_compose_release();

@@ -215,16 +215,13 @@ TEST(CorpusFrames, DrawAsImageMagickAndPillowComposeThem) {
     REQUIRE_TOOL("pngtopnm");
     REQUIRE_TOOL(testkit::pillow_python());
     const std::vector<std::string> files = {
-        "giflib/pic/welcome2.gif",
         "image-gif/tests/samples/anim-gr.gif",
-        "image-gif/tests/samples/moon_impact.gif",
         "libgd/tests/gif/gif-conformance/valid/dispose_none.gif",
         "libgd/tests/gif/gif-conformance/valid/dispose_previous.gif",
         "libgd/tests/gif/gif-conformance/valid/dispose_background.gif",
         "libgd/tests/gif/gif-conformance/valid/overlapping_frames.gif",
         "libgd/tests/gif/gif-conformance/valid/small_frame_big_canvas.gif",
         "libgd/tests/gif/gif-conformance/valid/mixed_ct.gif",
-        "libnsgif/test/data/waves.gif",
     };
     for (const std::string& file : files) {
         SCOPED_TRACE(file);

@@ -23,7 +23,7 @@ CodeStream::CodeStream(int min_code_size)
       colour_(LZW_TABLE_SIZE, -1),
       first_(LZW_TABLE_SIZE, -1),
       longest_(256, 0) {
-    if (min_code_size < 2 || min_code_size > 8) throw std::invalid_argument("minimum code size must be 2..8");
+    if (min_code_size < 1 || min_code_size > 8) throw std::invalid_argument("minimum code size must be 1..8");
     clear();
 }
 
@@ -67,8 +67,10 @@ void CodeStream::emit(uint16_t code) {
             longest_[colour] = std::max(longest_[colour], length_[next_]);
         }
         ++next_;
-        if (next_ == (1u << width_) && width_ < LZW_MAX_CODE_BITS) ++width_;
     }
+    // With minimum code size 1 the first free code needs 3 bits before any
+    // entry takes it: the width grows after the first code.
+    if (next_ == (1u << width_) && width_ < LZW_MAX_CODE_BITS) ++width_;
     pixels_ += length_[code];
     previous_ = code;
 }

@@ -16,7 +16,7 @@ namespace testkit {
 
 class CodeStream {
 public:
-    // 2..8. The stream starts with a clear code.
+    // 1..8. The stream starts with a clear code.
     explicit CodeStream(int min_code_size);
 
     // The clear code: the table starts over.
@@ -40,6 +40,7 @@ public:
     uint32_t longest_run(uint8_t colour) const;
 
     uint64_t pixel_count() const { return pixels_; }
+    int min_code_size() const { return min_code_size_; }
     const std::vector<Code>& codes() const { return codes_; }
 
 private:

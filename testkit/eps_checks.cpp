@@ -54,15 +54,19 @@ std::string dsc_line_problem(std::string_view text) {
     return {};
 }
 
+// The ASCII85 text of a compact body, in lines that DSC allows.
+Decoded read_ascii85_text(std::string_view text, size_t line_digits, std::string& problem) {
+    problem = dsc_line_problem(text);
+    if (!problem.empty()) return {};
+    Decoded codes = ascii85_decode(text, line_digits);
+    if (!codes.error.empty()) problem = "ASCII85: " + codes.error;
+    return codes;
+}
+
 BodyReading read_compact_body(std::string_view text, uint32_t width, uint32_t height, size_t line_digits) {
     BodyReading reading;
-    reading.problem = dsc_line_problem(text);
+    const Decoded codes = read_ascii85_text(text, line_digits, reading.problem);
     if (!reading.problem.empty()) return reading;
-    const Decoded codes = ascii85_decode(text, line_digits);
-    if (!codes.error.empty()) {
-        reading.problem = "ASCII85: " + codes.error;
-        return reading;
-    }
     LzwStats stats;
     Decoded samples = lzw_decode(codes.bytes, stats);
     if (!samples.error.empty()) {
@@ -80,6 +84,22 @@ BodyReading read_compact_body(std::string_view text, uint32_t width, uint32_t he
     return reading;
 }
 
+BodyReading read_flate_body(std::string_view text, uint32_t width, uint32_t height, size_t line_digits) {
+    BodyReading reading;
+    const Decoded stream = read_ascii85_text(text, line_digits, reading.problem);
+    if (!reading.problem.empty()) return reading;
+    Decoded samples = flate_decode(stream.bytes);
+    if (!samples.error.empty()) {
+        reading.problem = "Flate: " + samples.error;
+    } else if (samples.used != stream.bytes.size()) {
+        reading.problem = "bytes after the zlib stream's Adler-32";
+    } else if (samples.bytes.size() != uint64_t{width} * height) {
+        reading.problem = "the zlib stream holds " + std::to_string(samples.bytes.size()) + " samples, not width * height";
+    }
+    reading.samples = std::move(samples.bytes);
+    return reading;
+}
+
 // How each body is read back: one row per body.
 struct BodyReader {
     EpsCompressor compressor;
@@ -90,6 +110,7 @@ struct BodyReader {
 constexpr BodyReader body_readers[] = {
     {EPS_COMPRESSOR_NONE, read_hex_body},
     {EPS_COMPRESSOR_LZW, read_compact_body},
+    {EPS_COMPRESSOR_FLATE, read_flate_body},
 };
 
 }  // namespace

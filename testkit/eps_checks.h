@@ -20,8 +20,8 @@ std::string check_unfinished_file(const std::string& file, const EpsOptions& opt
 // A finished file: header, prolog, the body of the options, trailer, then
 // with a preview the TIFF that the header points at. A hex body is height
 // rows of 2 * width upper-case hex digits and CR LF; a compact one is
-// ASCII85 text in lines that DSC allows, of LZW codes from a Clear to EOD,
-// of width * height samples. When levels is given (height rows of width
+// ASCII85 text in lines that DSC allows, of LZW codes from a Clear to EOD
+// or of one zlib stream, of width * height samples. When levels is given (height rows of width
 // samples: grey levels, or palette indices) the samples must be those.
 std::string check_finished_file(const std::string& file, const EpsOptions& options, uint32_t width,
                                 uint32_t height, const std::vector<uint8_t>* levels = nullptr);

@@ -77,7 +77,7 @@ int min_code_size_for(const std::vector<uint8_t>& indices) {
 std::vector<Code> lzw_codes(const std::vector<uint8_t>& indices, int min_code_size,
                             const LzwOptions& opt) {
     const int mcs = min_code_size == 0 ? min_code_size_for(indices) : min_code_size;
-    if (mcs < 2 || mcs > 11) throw std::invalid_argument("LZW minimum code size must be 2..11");
+    if (mcs < 1 || mcs > 11) throw std::invalid_argument("LZW minimum code size must be 1..11");
     for (uint8_t v : indices)
         if ((unsigned{v} >> mcs) != 0)
             throw std::invalid_argument("pixel index does not fit the minimum code size");
@@ -114,11 +114,11 @@ std::vector<Code> lzw_codes(const std::vector<uint8_t>& indices, int min_code_si
     };
     auto emit_data = [&](unsigned value) {
         emit(value);
-        if (!dec_first && dec_next < LZW_TABLE_SIZE) {
-            ++dec_next;
-            // Once the next free code needs another bit, the decoder reads wider codes.
-            if (dec_next == (1u << dec_width) && dec_width < LZW_MAX_CODE_BITS) ++dec_width;
-        }
+        if (!dec_first && dec_next < LZW_TABLE_SIZE) ++dec_next;
+        // Once the next free code needs another bit, the decoder reads wider
+        // codes; with minimum code size 1 that is so from the first code on,
+        // whose entry is still to come (giflib's reading).
+        if (dec_next == (1u << dec_width) && dec_width < LZW_MAX_CODE_BITS) ++dec_width;
         dec_first = false;
         ++since_clear;
     };

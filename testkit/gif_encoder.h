@@ -18,8 +18,9 @@ namespace testkit {
 
 struct LzwOptions {
     // 0: max(2, bits needed for the largest index). Otherwise used as given
-    // (2..8 in a valid GIF; up to 11 is accepted for quirk tests); every
-    // index must be < 2^min_code_size.
+    // (2..8 in a valid GIF; 1 and 9..11 as some encoders write them); every
+    // index must be < 2^min_code_size. With 1, codes widen to 3 bits after
+    // the first code, as giflib reads them.
     int min_code_size = 0;
     bool initial_clear = true;   // start the code stream with a clear code
     // >0: emit a clear code (and reset the table) after every N data codes

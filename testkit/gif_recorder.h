@@ -82,7 +82,8 @@ struct DecodeRun {
     uint64_t digest = 0xcbf29ce484222325ull;
     std::string problem;  // empty: every call kept the contract
     // gif_outcome.reason after the call: null, or one of the GIF_REASON_
-    // constants, so tests compare the pointer itself.
+    // constants, so tests compare the pointer itself; for a refused aspect
+    // byte, the decoder's own text, kept until the next decode.
     const char* reason = nullptr;
 
     // Compact call log, one word per call separated by spaces:

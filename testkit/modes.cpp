@@ -21,17 +21,24 @@ namespace {
 // it has a colour table, grey where it has none, masked where an image has
 // a transparent index), which covers every path of the two options at half
 // the runs of two axes. The tests of each option alone are their own.
+//
+// The compressors are one axis of three values, hex, /C and /F: a switch
+// that chooses another compressor is one more value of that axis, since
+// the two together are the one that wins.
 struct AxisDefault {
     const char* first_row;     // the switch row that opens the axis
     const char* default_name;  // the axis's value without its switches
 };
 constexpr AxisDefault axis_defaults[] = {{"no_preview", "preview"}, {"compact", "hex"}, {"colour", "grey"}};
-// Rows that join the axis of the row before them.
+// Rows that join the value of the axis before them.
 constexpr const char* joins_previous_axis[] = {"transparency"};
+// Rows that are one more value of the axis before them.
+constexpr const char* extends_previous_axis[] = {"flate"};
 
 struct Axis {
     std::string default_name;
-    std::vector<const SwitchRow*> rows;
+    // Each value away from the default: the rows that select it.
+    std::vector<std::vector<const SwitchRow*>> values;
 };
 
 bool named_in(const char* name, std::span<const char* const> names) {
@@ -45,10 +52,14 @@ std::vector<Axis> axes() {
     for (const SwitchRow& row : switch_rows()) {
         if (row.kind != SWITCH_KIND_SWITCH) continue;
         if (named_in(row.name, joins_previous_axis) && !found.empty()) {
-            found.back().rows.push_back(&row);
+            found.back().values.back().push_back(&row);
             continue;
         }
-        Axis axis{"without_", {&row}};
+        if (named_in(row.name, extends_previous_axis) && !found.empty()) {
+            found.back().values.push_back({&row});
+            continue;
+        }
+        Axis axis{"without_", {{&row}}};
         axis.default_name += row.name;
         for (const AxisDefault& d : axis_defaults)
             if (std::string_view(d.first_row) == row.name) axis.default_name = d.default_name;
@@ -61,26 +72,27 @@ std::vector<Mode> combinations() {
     std::vector<Mode> modes = {Mode{}};
     for (const Axis& axis : axes()) {
         std::vector<Mode> longer;
-        for (const Mode& mode : modes)
-            for (const bool with : {false, true}) {
+        for (const Mode& mode : modes) {
+            Mode plain = mode;
+            if (!plain.name.empty()) plain.name += '_';
+            plain.name += axis.default_name;
+            longer.push_back(plain);
+            for (const std::vector<const SwitchRow*>& value : axis.values) {
                 Mode m = mode;
                 if (!m.name.empty()) m.name += '_';
-                if (!with) {
-                    m.name += axis.default_name;
-                } else {
-                    CommandLine line;
-                    line.options = m.options;
-                    for (size_t i = 0; i < axis.rows.size(); ++i) {
-                        const SwitchRow& row = *axis.rows[i];
-                        if (i != 0) m.name += '_';
-                        m.name += row.name;
-                        row.apply(line, nullptr);
-                        m.switches.push_back(switch_label(row));
-                    }
-                    m.options = line.options;
+                CommandLine line;
+                line.options = m.options;
+                for (size_t i = 0; i < value.size(); ++i) {
+                    const SwitchRow& row = *value[i];
+                    if (i != 0) m.name += '_';
+                    m.name += row.name;
+                    row.apply(line, nullptr);
+                    m.switches.push_back(switch_label(row));
                 }
+                m.options = line.options;
                 longer.push_back(std::move(m));
             }
+        }
         modes = std::move(longer);
     }
     return modes;

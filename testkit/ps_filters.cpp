@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // ASCII85Decode and LZWDecode after the PostScript Language Reference,
-// third edition, section 3.13.3.
+// third edition, section 3.13.3; FlateDecode by zlib.
 #include "testkit/ps_filters.h"
+
+#include <zlib.h>
+
 #include "lzw/lzw_limits.h"
 
 namespace testkit {
@@ -193,6 +196,37 @@ Decoded lzw_decode(const std::vector<uint8_t>& data, LzwStats& stats) {
     for (size_t b = bit; b % 8 != 0; ++b)
         if ((data[b / 8] >> (7 - b % 8)) & 1u) stats.padding_zero = false;
     out.used = (bit + 7) / 8;
+    return out;
+}
+
+Decoded flate_decode(const std::vector<uint8_t>& data) {
+    Decoded out;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) {
+        out.error = "zlib cannot start";
+        return out;
+    }
+    // zlib's interface is not const-correct; it does not write the input.
+    z.next_in = const_cast<Bytef*>(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    uint8_t piece[1 << 16];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        z.next_out = piece;
+        z.avail_out = sizeof piece;
+        status = inflate(&z, Z_NO_FLUSH);
+        out.bytes.insert(out.bytes.end(), piece, piece + (sizeof piece - z.avail_out));
+        if (status == Z_BUF_ERROR && z.avail_in == 0) break;
+    }
+    out.used = data.size() - z.avail_in;
+    if (status == Z_STREAM_END) {
+        // done
+    } else if (status == Z_BUF_ERROR || status == Z_OK) {
+        out.error = "the data ends before the stream does";
+    } else {
+        out.error = std::string("inflate: ") + (z.msg != nullptr ? z.msg : "error " + std::to_string(status));
+    }
+    inflateEnd(&z);
     return out;
 }
 

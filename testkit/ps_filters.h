@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The two PostScript Level 2 decoding filters that compact EPS bodies use,
-// written from the PostScript Language Reference: ASCII85Decode and
-// LZWDecode with its defaults (EarlyChange 1). Strict: whatever the
-// reference does not allow is an error, so a test sees every slip of an
-// encoder. Ghostscript stays the outside oracle; these give exact bytes.
+// The decoding filters that compact EPS bodies use: ASCII85Decode and
+// LZWDecode with its defaults (EarlyChange 1), written from the PostScript
+// Language Reference, and FlateDecode through zlib's inflate, an inflater
+// nobody here wrote. Strict: whatever the reference does not allow is an
+// error, so a test sees every slip of an encoder. Ghostscript stays the
+// outside oracle; these give exact bytes.
 #pragma once
 
 #include <cstddef>
@@ -47,5 +48,10 @@ struct LzwStats {
     bool padding_zero = true;
 };
 Decoded lzw_decode(const std::vector<uint8_t>& data, LzwStats& stats);
+
+// A zlib stream (RFC 1950) up to and with its Adler-32, as zlib's inflate
+// reads it. Errors: whatever inflate refuses (a bad header, a bad code, a
+// wrong check), data that ends before the stream does.
+Decoded flate_decode(const std::vector<uint8_t>& data);
 
 }  // namespace testkit

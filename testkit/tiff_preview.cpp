@@ -40,6 +40,9 @@ Preview read_preview(std::string_view tiff, const std::string& path) {
         TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &p.samples_per_pixel);
         TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &p.photometric);
         TIFFGetField(t, TIFFTAG_COMPRESSION, &p.compression);
+        p.resolution_stated = TIFFGetField(t, TIFFTAG_XRESOLUTION, &p.x_resolution) == 1 &&
+                              TIFFGetField(t, TIFFTAG_YRESOLUTION, &p.y_resolution) == 1;
+        TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &p.resolution_unit);
         p.directories = static_cast<unsigned>(TIFFNumberOfDirectories(t));
         p.scanline_size = static_cast<size_t>(TIFFScanlineSize(t));
         for (uint32_t y = 0; y < p.height; ++y) {

@@ -24,6 +24,11 @@ struct Preview {
     bool opened = false;  // libtiff took the file
     uint32_t width = 0, height = 0;
     uint16_t bits_per_sample = 0, samples_per_pixel = 0, photometric = 0, compression = 0;
+    // XResolution and YResolution, when the directory has them, and
+    // ResolutionUnit as libtiff gives it (2, inch, when absent).
+    bool resolution_stated = false;
+    float x_resolution = 0, y_resolution = 0;
+    uint16_t resolution_unit = 0;
     unsigned directories = 0;
     size_t scanline_size = 0;
     std::vector<std::vector<uint8_t>> rows;  // each row as libtiff decoded it, top first

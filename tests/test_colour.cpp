@@ -143,11 +143,11 @@ std::vector<Made> made_gifs() {
     return out;
 }
 
-// Every /R file, with the hex body and the compact one, drawn as giftopnm
+// Every /R file, with the hex body and the compact ones, drawn as giftopnm
 // decodes the GIF.
 void expect_colour_drawing(const std::string& gif_path, const std::string& label) {
     SCOPED_TRACE(label);
-    for (const Switches& switches : {Switches{"/R", "/P"}, Switches{"/R", "/P", "/C"}}) {
+    for (const Switches& switches : {Switches{"/R", "/P"}, Switches{"/R", "/P", "/C"}, Switches{"/R", "/P", "/F"}}) {
         SCOPED_TRACE(switches.back());
         testkit::TempDir dir;
         std::filesystem::copy_file(gif_path, dir.file("PIC.GIF"));
@@ -479,6 +479,9 @@ TEST(ColourAndTransparency, PrologNamesTheLevelAndColourSpace) {
         {{"/R", "/T"}, true, "3", {rgb, masked}},
         {{"/r", "/t", "/c"}, true, "3", {rgb, masked}},
         {{"/T"}, false, "", {"width height 8\r\n[width 0 0 height neg 0 height]\r\n"}},
+        {{"/F"}, false, "3", {"width height 8\r\n[width 0 0 height neg 0 height]\r\npicdata\r\n"}},
+        {{"/R", "/F"}, false, "3", {rgb, plain, "/picdata pictext /FlateDecode filter def\r\n"}},
+        {{"/T", "/F", "/C"}, true, "3", {grey, masked, "/DataSource picdata"}},
     };
     Frame frame = testkit::random_frame(20, 8, 16, 44);
     const auto opaque = testkit::encode_gif(testkit::make_gif(testkit::random_palette(16, 45), {frame}));
@@ -505,8 +508,9 @@ TEST(ColourAndTransparency, PrologNamesTheLevelAndColourSpace) {
     }
 }
 
-// The bench images: drawn as giftopnm decodes them, and the /C /R /P file
-// at most 1.35 times the GIF.
+// The bench images: drawn as giftopnm decodes them, the /C /R /P file at
+// most 1.35 times the GIF, and the /F /R /P file smaller than that and, on
+// the photographs, at most 1.10 times the GIF.
 TEST(Colour, BenchImagesDrawAsGiftopnmDecodesThemAndStaySmall) {
     const std::string folder = testkit::shared_dir() + "/bench-images";
     std::vector<std::string> names;
@@ -527,11 +531,18 @@ TEST(Colour, BenchImagesDrawAsGiftopnmDecodesThemAndStaySmall) {
         std::filesystem::copy_file(folder + "/" + name, dir.file("PIC.GIF"));
         const Decoded expected = giftopnm_last_image(dir, "PIC.GIF");
         ASSERT_TRUE(expected.ok) << expected.why;
+        const auto gif_size = double(std::filesystem::file_size(dir.file("PIC.GIF")));
         convert(dir, {"/C", "/R", "/P"});
         EXPECT_EQ(picture_difference(draw_plain(dir), expected.picture), "");
-        const double ratio = double(std::filesystem::file_size(dir.file("PIC.EPS"))) /
-                             double(std::filesystem::file_size(dir.file("PIC.GIF")));
-        EXPECT_LE(ratio, 1.35);
+        const auto lzw_size = double(std::filesystem::file_size(dir.file("PIC.EPS")));
+        EXPECT_LE(lzw_size / gif_size, 1.35);
+        convert(dir, {"/F", "/R", "/P"});
+        EXPECT_EQ(picture_difference(draw_plain(dir), expected.picture), "");
+        const auto flate_size = double(std::filesystem::file_size(dir.file("PIC.EPS")));
+        EXPECT_LT(flate_size, lzw_size);
+        if (name.starts_with("photo-")) {
+            EXPECT_LE(flate_size / gif_size, 1.10);
+        }
     }
 }
 

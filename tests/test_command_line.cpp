@@ -142,13 +142,13 @@ std::vector<CommandCase> command_cases() {
         {"no name", {}, {}, {}, "", banner() + closing(), USAGE_LINE, 0, {}},
         {"switches only", {"/P", "/C"}, {}, {}, "", banner() + closing(), USAGE_LINE, 0, {}},
         // Help and version convert nothing, wherever they stand.
-        {"--help", {"--help"}, {{"photo.gif", gif}}, {}, "", "Usage: tamsel [/P] [/C] [/R] [/T] NAME...\n", "", 0, {}, true},
-        {"-h after a name", {"photo", "-h"}, {{"photo.gif", gif}}, {}, "", "Usage: tamsel [/P] [/C] [/R] [/T] NAME...\n", "", 0,
+        {"--help", {"--help"}, {{"photo.gif", gif}}, {}, "", "Usage: tamsel [/P] [/C] [/F] [/R] [/T] NAME...\n", "", 0, {}, true},
+        {"-h after a name", {"photo", "-h"}, {{"photo.gif", gif}}, {}, "", "Usage: tamsel [/P] [/C] [/F] [/R] [/T] NAME...\n", "", 0,
          {}, true},
         {"--version", {"--version"}, {}, {}, "", VERSION_TEXT, "", 0, {}},
         {"-V", {"/P", "-V", "photo"}, {{"photo.gif", gif}}, {}, "", VERSION_TEXT, "", 0, {}},
         // A missing file, and a directory where the GIF should be.
-        {"missing file", {"photo"}, {}, {}, "", code1, "tamsel: photo.GIF: No such file or directory\n", 1, {}},
+        {"missing file", {"photo"}, {}, {}, "", code1, "tamsel: photo: No such file or directory (tried photo.GIF, photo.gif, photo)\n", 1, {}},
         {"directory", {"dir.gif"}, {}, {"dir.gif"}, "", code2, "tamsel: dir.gif: Is a directory\n", 2, {}},
         {"not a GIF", {"in"}, {{"in.GIF", "PNG is not GIF"}}, {}, "", code2,
          "tamsel: in.GIF: not a GIF file (its first byte is not 'G')\n", 2, {}},
@@ -156,8 +156,8 @@ std::vector<CommandCase> command_cases() {
          {}},
         {"aspect byte", {"in"}, {{"in.GIF", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x01\x3B", 14)}}, {}, "",
          code3,
-         "tamsel: in.GIF: malformed GIF at byte offset 12: a pixel aspect ratio other than 0 (only square pixels "
-         "are drawn)\n",
+         "tamsel: in.GIF: malformed GIF at byte offset 12: a pixel aspect ratio of 0.25 (byte 1), not square "
+         "(only square pixels are drawn)\n",
          3, {}},
         {"unknown block", {"in"}, {{"in.GIF", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00\x99", 14)}}, {}, "",
          code3, "tamsel: in.GIF: malformed GIF at byte offset 13: a byte that begins no GIF block\n", 3, {}},
@@ -185,17 +185,17 @@ std::vector<CommandCase> command_cases() {
          "", 0, {"-X.EPS"}},
         {"-- ends the options", {"--", "-h"}, {{"-h.GIF", gif}}, {}, "",
          banner() + progress("-H.EPS", true, 5, 3) + closing(), "", 0, {"-H.EPS"}},
-        {"-- then a missing name", {"--", "-V"}, {}, {}, "", code1, "tamsel: -V.GIF: No such file or directory\n", 1,
+        {"-- then a missing name", {"--", "-V"}, {}, {}, "", code1, "tamsel: -V: No such file or directory (tried -V.GIF, -V.gif, -V)\n", 1,
          {}},
         // -- ends the switches too: a word with / after it is a NAME, even
         // one at the root of the file system.
         {"-- /P reads /P.GIF", {"--", "/P", "photo"}, {{"photo.gif", gif}}, {}, "", code1,
-         reason("/P.GIF", "No such file or directory"), 1, {}},
+         reason("/P", "No such file or directory (tried /P.GIF, /P.gif, /P)"), 1, {}},
         {"-- /photo reads /photo.GIF", {"--", "/photo"}, {}, {}, "", code1,
-         reason("/photo.GIF", "No such file or directory"), 1, {}},
+         reason("/photo", "No such file or directory (tried /photo.GIF, /photo.gif, /photo)"), 1, {}},
         {"/P after -- leaves the preview on", {"photo", "--", "/P"}, {{"photo.gif", gif}}, {}, "",
          banner() + progress("PHOTO.EPS", true, 5, 3) + "Error code 1" + closing(),
-         reason("/P.GIF", "No such file or directory"), 1, {"PHOTO.EPS"}},
+         reason("/P", "No such file or directory (tried /P.GIF, /P.gif, /P)"), 1, {"PHOTO.EPS"}},
         {"/P before -- acts", {"/P", "--", "photo"}, {{"photo.gif", gif}}, {}, "",
          banner() + progress("PHOTO.EPS", false, 5, 3) + closing(), "", 0, {"PHOTO.EPS"}},
         // -o FILE.

@@ -25,6 +25,7 @@
 #include "eps/deflate_encoder.h"
 #include "gif/gif.h"
 #include "testkit/deflate_blocks.h"
+#include "testkit/ps_filters.h"
 #include "testkit/test_env.h"
 
 namespace {
@@ -61,21 +62,13 @@ Bytes deflate_stream(const Bytes& in, size_t chunk = 0) {
     return out;
 }
 
-// zlib's inflate of the whole stream; false when it is not one well-formed
-// stream of exactly expected_size bytes with nothing after it.
+// zlib's inflate of the whole stream (the test kit's Flate reader); false
+// when it is not one well-formed stream of exactly expected_size bytes with
+// nothing after it.
 bool zlib_inflate(const Bytes& stream, size_t expected_size, Bytes& out) {
-    out.assign(expected_size + 1, 0);
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) return false;
-    z.next_in = const_cast<Bytef*>(stream.data());
-    z.avail_in = static_cast<uInt>(stream.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    const int status = inflate(&z, Z_FINISH);
-    const bool ok = status == Z_STREAM_END && z.avail_in == 0 && z.total_out == expected_size;
-    out.resize(z.total_out);
-    inflateEnd(&z);
-    return ok;
+    testkit::Decoded decoded = testkit::flate_decode(stream);
+    out = std::move(decoded.bytes);
+    return decoded.error.empty() && decoded.used == stream.size() && out.size() == expected_size;
 }
 
 void expect_round_trip(const Bytes& in, const Bytes& stream) {

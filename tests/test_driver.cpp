@@ -89,17 +89,20 @@ TEST(DriverOutput, RunsWithoutConversionPrintExactlyWhatTheyShould) {
     const std::vector<NoWorkCase> cases = {
         {"no arguments", {}, std::nullopt, BANNER + CLOSING_TEXT, 0, usage},
         {"/P alone", {"/P"}, std::nullopt, BANNER + CLOSING_TEXT, 0, usage},
-        {"unknown switches alone", {"/X", "/PX", "/"}, std::nullopt, BANNER + CLOSING_TEXT, 0, usage},
+        {"unknown switches alone", {"/X", "/PX", "/"}, std::nullopt, BANNER + CLOSING_TEXT, 0,
+         "tamsel: /X: not a switch, ignored (the switches are /P /C /F /R /T)\n"
+         "tamsel: /PX: not a switch, ignored (the switches are /P /C /F /R /T)\n"
+         "tamsel: /: not a switch, ignored (the switches are /P /C /F /R /T)\n" + usage},
         {"/C and /P alone", {"/C", "/P"}, std::nullopt, BANNER + CLOSING_TEXT, 0, usage},
         {"missing file", {"missing"}, std::nullopt, BANNER + "Error code 1" + CLOSING_TEXT, 1,
-         "tamsel: missing.GIF: No such file or directory\n"},
+         "tamsel: missing: No such file or directory (tried missing.GIF, missing.gif, missing)\n"},
         {"not a GIF", {"in"}, "PNG is not GIF", BANNER + "Error code 2" + CLOSING_TEXT, 2,
          "tamsel: in.GIF: not a GIF file (its first byte is not 'G')\n"},
         {"empty file", {"in"}, "", BANNER + "Error code 2" + CLOSING_TEXT, 2,
          "tamsel: in.GIF: not a GIF file (it is empty)\n"},
         {"bad format", {"in"}, bad_format, BANNER + "Error code 3" + CLOSING_TEXT, 3,
-         "tamsel: in.GIF: malformed GIF at byte offset 12: a pixel aspect ratio other than 0 (only square pixels "
-         "are drawn)\n"},
+         "tamsel: in.GIF: malformed GIF at byte offset 12: a pixel aspect ratio of 0.25 (byte 1), not square "
+         "(only square pixels are drawn)\n"},
     };
     for (const NoWorkCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -319,9 +322,13 @@ TEST(DriverBatch, BadFormatAfterTheFirstImageKeepsThatImagesFileComplete) {
 
 TEST(DriverBatch, UnreadableImageDataIsFatalWithoutClosingText) {
     testkit::TempDir dir;
-    Gif gif = small_gif(5, 2);
-    gif.frames[0].lzw.min_code_size = 11;  // GIF allows 2 to 8
-    write_gif(dir.file("bad.GIF"), gif);
+    // A minimum code size of 12, beyond every size decoded, put in place
+    // of the one the encoder wrote (it writes none beyond 11).
+    std::vector<uint8_t> bytes = testkit::encode_gif(small_gif(5, 2));
+    const size_t image = 13 + 3 * 4;  // the header and the 4-entry global table
+    ASSERT_EQ(bytes.at(image), 0x2C);
+    bytes.at(image + 10) = 12;
+    testkit::write_file(dir.file("bad.GIF"), bytes);
     write_small_gif(dir.file("next.GIF"));
     const auto run = testkit::run_tamsel({"bad", "next"}, dir.path());
     EXPECT_EQ(run.output, BANNER + progress("BAD.EPS", true, 5, 2) + FATAL_READ_ERROR);

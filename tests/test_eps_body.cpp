@@ -100,6 +100,12 @@ const TextReadBack text_read_back[EPS_TEXT_COUNT] = {hex_read_back, ascii85_read
 std::vector<uint8_t> compressor_read_back(EpsCompressor compressor, const std::vector<uint8_t>& bytes,
                                           std::string& error) {
     if (compressor == EPS_COMPRESSOR_NONE) return bytes;
+    if (compressor == EPS_COMPRESSOR_FLATE) {
+        const testkit::Decoded flate = testkit::flate_decode(bytes);
+        if (!flate.error.empty()) error = "Flate: " + flate.error;
+        if (flate.used != bytes.size()) error = "bytes after the zlib stream";
+        return flate.bytes;
+    }
     const testkit::Decoded lzw = testkit::lzw_decode(bytes);
     if (!lzw.error.empty()) error = "LZW: " + lzw.error;
     return lzw.bytes;
@@ -111,7 +117,7 @@ struct ChainCase {
 };
 
 std::string name_of(const ChainCase& c) {
-    static const char* const compressors[EPS_COMPRESSOR_COUNT] = {"none", "lzw"};
+    static const char* const compressors[EPS_COMPRESSOR_COUNT] = {"none", "lzw", "flate"};
     static const char* const texts[EPS_TEXT_COUNT] = {"hex", "ascii85", "binary"};
     return std::string(compressors[c.compressor]) + "_" + texts[c.text];
 }
@@ -246,7 +252,7 @@ TEST(ChainLayout, Ascii85LineLengthFollowsThePicture) {
         {EPS_PICTURE_MASKED_COLOUR, ASCII85_LONG_LINE_GROUPS},
         {EPS_PICTURE_MASKED_GREY, ASCII85_LONG_LINE_GROUPS},
     };
-    for (const EpsCompressor compressor : {EPS_COMPRESSOR_NONE, EPS_COMPRESSOR_LZW}) {
+    for (const EpsCompressor compressor : {EPS_COMPRESSOR_NONE, EPS_COMPRESSOR_LZW, EPS_COMPRESSOR_FLATE}) {
         EpsOptions options;
         options.compressor = compressor;
         options.text = EPS_TEXT_ASCII85;
@@ -265,6 +271,8 @@ TEST(ChainTables, EachRowNamesItsDecodeFilterAndLevel) {
     EXPECT_EQ(eps_compressor_row(EPS_COMPRESSOR_NONE).language_level, 1);
     EXPECT_STREQ(eps_compressor_row(EPS_COMPRESSOR_LZW).decode_filter, "LZWDecode");
     EXPECT_EQ(eps_compressor_row(EPS_COMPRESSOR_LZW).language_level, 2);
+    EXPECT_STREQ(eps_compressor_row(EPS_COMPRESSOR_FLATE).decode_filter, "FlateDecode");
+    EXPECT_EQ(eps_compressor_row(EPS_COMPRESSOR_FLATE).language_level, 3);
     EXPECT_STREQ(eps_text_row(EPS_TEXT_HEX).string_reader, "readhexstring");
     EXPECT_EQ(eps_text_row(EPS_TEXT_HEX).language_level, 1);
     EXPECT_STREQ(eps_text_row(EPS_TEXT_ASCII85).decode_filter, "ASCII85Decode");

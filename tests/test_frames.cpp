@@ -315,7 +315,7 @@ TEST(FrameOption, RefusesWhatIsNotANumberFromOne) {
     for (const char* word : {"--frame=0", "--frame=x", "--frame=-1", "--frame=4294967296"}) {
         const auto run = testkit::run_tamsel({word, "anim"}, dir.path());
         EXPECT_EQ(run.exit_status, 1) << word;
-        EXPECT_NE(run.errors.find("--frame N takes a whole number from 1"), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find("option --frame takes a whole number from 1, not "), std::string::npos) << run.errors;
     }
     const auto twice = testkit::run_tamsel({"--frame=1", "--frame=2", "anim"}, dir.path());
     EXPECT_EQ(twice.exit_status, 1);

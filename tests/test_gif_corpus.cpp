@@ -13,12 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "testkit/corpus_manifest.h"
+#include "testkit/ghostscript.h"
 #include "testkit/gif_encoder.h"
 #include "testkit/gif_recorder.h"
 #include "testkit/pnm.h"
@@ -68,17 +70,6 @@ std::string difference(const DecodeRun& ours, const std::vector<RgbImage>& their
 // Files that giftopnm accepts and that we decode differently, each with why.
 // All follow from decisions of this decoder, none from a fault.
 const std::map<std::string, std::string> known_disagreements = {
-    {"image-gif/tests/samples/gifplayer-muybridge.gif",
-     "frame 61 has all its pixels but its data ends without an end code: giftopnm warns and goes on; "
-     "we report Error reading data (terminator before the end code) and stop"},
-    {"image-gif/tests/samples/set_hsts.gif",
-     "LZW minimum code size 1: giftopnm decodes it; we refuse sizes outside 2..8 (Error reading data)"},
-    {"libgd/tests/gif/gif-conformance/invalid/zero_dimensions.gif",
-     "a 0x0 image whose data ends without an end code: giftopnm warns; we report Error reading data"},
-    {"pillow/Tests/images/iss634.gif",
-     "pixel aspect byte 49: giftopnm warns and decodes; we return GIF_BAD_FORMAT before any image"},
-    {"pillow/Tests/images/issue_2811.gif",
-     "LZW minimum code size 11: giftopnm decodes it with 12-bit codes; we refuse sizes outside 2..8"},
     {"wuffs/test/data/artificial-gif/pixel-data-too-much-bad-lzw.gif",
      "a code beyond the table after the last pixel: giftopnm stops at width x height pixels and never "
      "reads it; we read codes up to the end code and report the corrupt one"},
@@ -177,6 +168,118 @@ TEST(GifCorpus, TransparencyLikeGiftopnm) {
         }
     }
     EXPECT_GT(with_transparency, 0u) << "no corpus image has a transparent index";
+}
+
+// GIFs that GIF89a's letter does not allow and viewers open all the same,
+// made here after the corpus files that have them: the aspect byte 49,
+// which means square pixels (iss634.gif), minimum code sizes 1 (set_hsts.gif)
+// and 9 to 11 (issue_2811.gif: 11), and image data that ends at its
+// terminator without an end code once every pixel is there
+// (gifplayer-muybridge.gif).
+struct MadeCase {
+    const char* note;
+    Gif gif;
+};
+
+std::vector<MadeCase> viewer_cases() {
+    std::vector<MadeCase> cases;
+    {
+        Gif gif;
+        gif.aspect = 49;
+        Frame first = make_frame(45, 40, random_pixels(45, 40, 256, 21, true), random_palette(256, 22));
+        first.lzw.deferred_clear = true;
+        Frame second = make_frame(30, 20, random_pixels(30, 20, 256, 23), random_palette(256, 24), true);
+        gif.frames = {first, second};
+        cases.push_back({"aspect byte 49, no global table, local tables", gif});
+    }
+    // giftopnm widens codes of size 1 a code later than giflib, whose
+    // reading the decoder follows: they agree on one pixel, the end code
+    // second (gif.h). Longer streams are checked in the LZW tests.
+    for (const uint8_t pixel : {uint8_t{0}, uint8_t{1}}) {
+        Gif gif = make_gif({{192, 192, 192}, {10, 20, 200}}, {make_frame(1, 1, {pixel})});
+        gif.frames[0].lzw.min_code_size = 1;
+        gif.frames[0].extensions_before = {graphic_control_extension(0, 0)};
+        cases.push_back({pixel == 0 ? "minimum code size 1, pixel 0" : "minimum code size 1, pixel 1", gif});
+    }
+    for (const int size : {9, 10, 11}) {
+        Gif gif = make_gif(random_palette(256, 26), {make_frame(100, 100, random_pixels(100, 100, 256, 27))});
+        gif.frames[0].lzw.min_code_size = size;
+        gif.frames[0].lzw.clear_every = 3000;
+        Frame smooth = make_frame(64, 33, random_pixels(64, 33, 200, 28, true), {}, true);
+        smooth.lzw.min_code_size = size;
+        gif.frames.push_back(smooth);
+        cases.push_back({size == 9 ? "minimum code size 9" : size == 10 ? "minimum code size 10" : "minimum code size 11",
+                         gif});
+    }
+    {
+        Gif gif = make_gif(random_palette(128, 29), {});
+        for (uint32_t i = 0; i < 3; ++i) {
+            Frame frame = make_frame(40, 25, random_pixels(40, 25, 128, 30 + i, i != 1), {}, i == 2);
+            frame.lzw.end_code = i == 1;  // the first and last without one
+            gif.frames.push_back(frame);
+        }
+        cases.push_back({"image data ending at its terminator without an end code", gif});
+    }
+    return cases;
+}
+
+// Every image of a GIF as giftopnm decodes it; the last is the picture the
+// program writes. Empty when giftopnm refuses the file.
+std::vector<RgbImage> giftopnm_images(const testkit::TempDir& dir, const std::string& gif) {
+    const testkit::RunResult netpbm = testkit::run_process("giftopnm", {"-image=all", gif}, dir.path());
+    std::vector<RgbImage> images;
+    EXPECT_EQ(netpbm.exit_status, 0) << netpbm.errors;
+    if (netpbm.exit_status == 0) {
+        EXPECT_TRUE(parse_pnm_stream(netpbm.output, images)) << "unreadable giftopnm output";
+    }
+    return images;
+}
+
+// PIC.GIF in dir converts in colour without a preview, and Ghostscript draws
+// the file, one device pixel a sample, as giftopnm decodes the GIF's last image.
+void expect_converted_as_giftopnm_decodes(const testkit::TempDir& dir) {
+    const std::vector<RgbImage> theirs = giftopnm_images(dir, "PIC.GIF");
+    ASSERT_FALSE(theirs.empty());
+    // gifplayer-muybridge.gif writes its file 380 times: slow under the sanitizers.
+    const testkit::RunResult run = testkit::run_tamsel({"/R", "/P", "PIC"}, dir.path(), 900);
+    ASSERT_EQ(run.exit_status, 0) << run.output << run.errors;
+    const testkit::GhostscriptDrawing gs =
+        testkit::draw_with_ghostscript(dir.path(), "PIC.EPS", "png16m", {"-r72", "-dEPSCrop"});
+    ASSERT_TRUE(gs.drawn) << gs.run.errors;
+    const RgbImage& expected = theirs.back();
+    ASSERT_EQ(gs.image.width, expected.width);
+    ASSERT_EQ(gs.image.height, expected.height);
+    size_t differing = 0;
+    for (size_t p = 0; p < expected.pixels.size(); ++p) differing += gs.image.pixels[p] != expected.pixels[p];
+    EXPECT_EQ(differing, 0u) << "pixels drawn otherwise than giftopnm decodes them";
+}
+
+TEST(GifViewersOpen, MadeFilesDecodeConvertAndDrawAsGiftopnmDecodes) {
+    REQUIRE_TOOL("giftopnm");
+    REQUIRE_TOOL("gs");
+    REQUIRE_TOOL("pngtopnm");
+    for (const MadeCase& c : viewer_cases()) {
+        SCOPED_TRACE(c.note);
+        testkit::TempDir dir;
+        write_gif(dir.file("PIC.GIF"), c.gif);
+        EXPECT_EQ(difference(decode_file(dir.file("PIC.GIF")), giftopnm_images(dir, "PIC.GIF")), "");
+        expect_converted_as_giftopnm_decodes(dir);
+    }
+}
+
+// The corpus files the patterns come from.
+TEST(GifViewersOpen, CorpusFilesConvertAndDrawAsGiftopnmDecodes) {
+    REQUIRE_CORPUS();
+    REQUIRE_TOOL("giftopnm");
+    REQUIRE_TOOL("gs");
+    REQUIRE_TOOL("pngtopnm");
+    for (const char* path : {"pillow/Tests/images/iss634.gif", "image-gif/tests/samples/set_hsts.gif",
+                             "pillow/Tests/images/issue_2811.gif", "image-gif/tests/samples/gifplayer-muybridge.gif"}) {
+        SCOPED_TRACE(path);
+        testkit::TempDir dir;
+        std::filesystem::copy_file(testkit::corpus_dir() + "/" + path, dir.file("PIC.GIF"));
+        expect_converted_as_giftopnm_decodes(dir);
+    }
 }
 
 // Files made by the test encoder, checked against giftopnm as well, so that

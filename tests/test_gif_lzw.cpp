@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // LZW decompression and the scan-line stage through recording handlers:
 // hand-written code streams with their exact widths, corrupt codes, code
-// sizes out of range, row orders, and image sizes at the edges.
+// sizes at and beyond the edges of what is decoded, data that ends without
+// its end code, row orders, and image sizes at the edges.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -84,8 +85,15 @@ TEST(GifLzw, HandWrittenCodeStreams) {
         {"undefined code right after a mid-stream clear", 1, 3, {{4, 3}, {1, 3}, {4, 3}, {6, 3}, {5, 3}}, "S L0 X", {1}, {}, GIF_REASON_CODE_AT_TABLE_START},
         {"code above next_code in the middle of a line", 5, 2, {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {9, 4}, {5, 4}}, "S X",
          {}, {1, 2, 1, 2}, GIF_REASON_CODE_NOT_IN_TABLE},
+        // A terminator instead of the end code ends an image that has all
+        // its lines (here the last byte's padding reads as one more code,
+        // a pixel of a line that never completes).
+        {"every pixel, then the terminator without an end code", 3, 1, {{4, 3}, {1, 3}, {2, 3}, {3, 3}}, "S L0 E",
+         {1, 2, 3}, {}},
         {"data cut short in the second line", 3, 3, {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {0, 4}}, "S L0 X", {1, 2, 3},
          {0}, GIF_REASON_DATA_TERMINATOR},
+        {"one pixel short of the last line", 3, 2, {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {6, 4}}, "S L0 X", {1, 2, 3},
+         {1, 2}, GIF_REASON_DATA_TERMINATOR},
         {"code far beyond the table at 4 bits", 1, 9, {{4, 3}, {0, 3}, {0, 3}, {0, 3}, {0, 4}, {15, 4}, {5, 4}}, "S L0 L1 L2 L3 X",
          {0, 0, 0, 0}, {}, GIF_REASON_CODE_NOT_IN_TABLE},
     };
@@ -151,19 +159,75 @@ TEST(GifLzw, TwelveBitCodesAcrossSubBlocks) {
     }
 }
 
-TEST(GifLzw, MinimumCodeSizeOutsideTwoToEightIsAnError) {
-    const Bytes pixels = {1, 0, 1, 1};
+// With minimum code size 1 the codes widen to 3 bits right after the first
+// code, and to 4 once next_code reaches 8, as giflib reads them. Read 2 bits
+// wide throughout, as Pillow reads them, these would be other codes.
+TEST(GifLzw, CodesOfSizeOneWidenAfterTheFirstCode) {
+    // Clear 2, end 3, first free code 4.
+    const std::vector<Code> codes = {{2, 2}, {1, 2}, {0, 3}, {4, 3}, {6, 3}, {1, 3}, {7, 4}, {3, 4}};
+    const Bytes pixels = {1, 0, 1, 0, 1, 0, 1, 1, 1, 0, 1, 1};
+    for (const int sub_block_size : {1, 255}) {
+        SCOPED_TRACE("sub-blocks of " + std::to_string(sub_block_size));
+        const DecodeRun run = decode_bytes(file_of({coded_image(6, 2, 1, codes, sub_block_size)}));
+        EXPECT_EQ(run.result, GIF_OK);
+        EXPECT_EQ(run.trace(), "S L0 L1 E");
+        EXPECT_EQ(reported_pixels(run), pixels);
+    }
+}
+
+// With minimum code sizes 9 to 11 the roots above 255 are no pixel: the
+// first one met is an error, at its place in the line. Root 255 is a pixel.
+TEST(GifLzw, RootsAbove255AreRefused) {
+    struct Case {
+        int min_code_size;
+        std::vector<uint16_t> roots;  // after the clear code, then the end code; a refused one last
+        const char* trace;
+        Bytes pixels;  // of the lines reported, or as on_error sees the line
+    };
+    const Case cases[] = {
+        {9, {255, 0, 255}, "S L0 E", {255, 0, 255}},
+        {9, {256}, "S X", {}},
+        {9, {7, 300}, "S X", {7}},
+        {10, {1, 2, 1023}, "S X", {1, 2}},
+        {11, {255, 2047}, "S X", {255}},
+        {11, {254, 255, 256}, "S X", {254, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("size " + std::to_string(c.min_code_size) + ", root " + std::to_string(c.roots.back()));
+        const auto clear = static_cast<uint16_t>(1u << c.min_code_size);
+        const auto width = static_cast<uint8_t>(c.min_code_size + 1);
+        std::vector<Code> codes = {{clear, width}};
+        for (const uint16_t root : c.roots) codes.push_back({root, width});  // too few to widen the codes
+        codes.push_back({static_cast<uint16_t>(clear + 1), width});
+        const DecodeRun run = decode_bytes(file_of({coded_image(3, 1, c.min_code_size, codes)}));
+        EXPECT_EQ(run.trace(), c.trace);
+        if (std::string(c.trace).back() != 'X') {
+            EXPECT_EQ(run.result, GIF_OK);
+            EXPECT_EQ(reported_pixels(run), c.pixels);
+            continue;
+        }
+        EXPECT_EQ(run.result, GIF_BAD_FORMAT);
+        EXPECT_EQ(run.reason, GIF_REASON_ROOT_NOT_PIXEL);
+        EXPECT_EQ(run.events.back().pixels, c.pixels);
+        // The header, the screen, the descriptor, the code size and the
+        // length byte come before the data; the root's last bit lies in the
+        // byte that ends the codes up to it.
+        const uint64_t bits = uint64_t{width} * (c.roots.size() + 1);
+        EXPECT_EQ(gif_outcome.offset, 13u + 10u + 1u + 1u + (bits - 1) / 8);
+    }
+}
+
+TEST(GifLzw, MinimumCodeSizeOutsideOneToElevenIsAnError) {
     struct Case {
         const char* note;
         Bytes image;
     };
     const Case cases[] = {
         {"size 0", concat({image_descriptor(2, 2), {0}, sub_blocks({0x0C, 0x05})})},
-        {"size 1 (what a 2-colour encoder might write)", concat({image_descriptor(2, 2), {1}, sub_blocks({0x8C, 0x2D, 0x03})})},
-        {"size 9", encoded_image(2, 2, pixels, false, [] { LzwOptions o; o.min_code_size = 9; return o; }())},
         {"size 12", concat({image_descriptor(2, 2), {12}, sub_blocks({0x00, 0x10, 0x01, 0x10, 0x00})})},
         {"size 255", concat({image_descriptor(2, 2), {255}, sub_blocks({0x01})})},
     };
+    const Bytes pixels = {1, 0, 1, 1};
     // Before each, an image whose data ends inside its second row, so the
     // column and row it leaves are not 0; on_error must see the new image's.
     const Bytes unfinished = coded_image(3, 3, 2, {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {0, 4}, {5, 4}});

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Random images through the test encoder and back through gif_decode: every
-// LZW minimum code size, plain and interlaced, with the code-stream quirks
+// LZW minimum code size decoded (1 to 11), plain and interlaced, with the code-stream quirks
 // that real encoders produce. Pixels must come back exactly, row by row.
 #include <gtest/gtest.h>
 
@@ -45,13 +45,16 @@ void expect_round_trip(const Gif& gif) {
     }
 }
 
+// Pixels of every colour the code size has roots for, or of all 256 for the
+// sizes above 8, whose further roots are no pixels.
 Gif one_frame(uint16_t width, uint16_t height, int min_code_size, uint32_t seed, bool smooth) {
+    const int colours = min_code_size < 8 ? 1 << min_code_size : 256;
     Gif gif;
-    gif.global_palette = random_palette(1 << min_code_size, seed);
+    gif.global_palette = random_palette(colours, seed);
     Frame frame;
     frame.width = width;
     frame.height = height;
-    frame.pixels = random_pixels(width, height, 1 << min_code_size, seed, smooth);
+    frame.pixels = random_pixels(width, height, colours, seed, smooth);
     frame.lzw.min_code_size = min_code_size;
     gif.frames.push_back(frame);
     return gif;
@@ -80,7 +83,7 @@ const StreamShape stream_shapes[] = {
 };
 
 TEST(GifRoundTrip, EveryCodeSizeAndStreamShapePlainAndInterlaced) {
-    for (int mcs = 2; mcs <= 8; ++mcs) {
+    for (int mcs = 1; mcs <= 11; ++mcs) {
         for (const StreamShape& stream : stream_shapes) {
             for (bool interlaced : {false, true}) {
                 for (bool smooth : {false, true}) {
@@ -114,12 +117,14 @@ TEST(GifRoundTrip, StringsLongerThanTheLine) {
 
 // Large enough noise fills the 4096-entry table. Without a clear code the
 // decoder must go on with the full table at 12 bits (GIF89a deferred clear).
+// With minimum code size 11 the codes are 12 bits wide from the start.
 TEST(GifRoundTrip, FullTableWithoutClearDecodesInFull) {
-    for (int mcs = 2; mcs <= 8; ++mcs) {
+    for (int mcs = 1; mcs <= 11; ++mcs) {
         for (int clear_after : {0, 9000}) {
             SCOPED_TRACE("mcs " + std::to_string(mcs) +
                          (clear_after ? ", clear after 9000 codes" : ", never cleared"));
-            Gif gif = one_frame(300, 200, mcs, static_cast<uint32_t>(mcs), false);
+            // Two colours make long strings: more pixels to fill the table.
+            Gif gif = one_frame(300, mcs == 1 ? 800 : 200, mcs, static_cast<uint32_t>(mcs), false);
             Frame& frame = gif.frames[0];
             frame.lzw.deferred_clear = true;
             frame.lzw.clear_every = clear_after;

@@ -92,8 +92,6 @@ TEST(GifStream, ResultCodesAndCallOrder) {
         {"12 bytes: ends before the aspect byte", Bytes(header.begin(), header.end() - 1), GIF_BAD_FORMAT, "", GIF_REASON_SCREEN_CUT},
         {"13 bytes, no global table", screen(0x00), GIF_OK, "", nullptr},
         {"'G' and any five bytes", concat({{'G', 0, 0xFF, '!', ';', ','}, Bytes(header.begin() + 6, header.end()), global}), GIF_OK, "P4", nullptr},
-        {"aspect 49 refused before the global table is announced", concat({screen(0x81, 0, 49), global, small_image(), trailer}), GIF_BAD_FORMAT, "", GIF_REASON_ASPECT_RATIO},
-        {"aspect 255", concat({screen(0x00, 0, 255), small_image(), trailer}), GIF_BAD_FORMAT, "", GIF_REASON_ASPECT_RATIO},
         {"global table, then the file ends", concat({header, global}), GIF_OK, "P4", nullptr},
         {"one image and trailer", concat({one, trailer}), GIF_OK, "P4 S L0 L1 E", nullptr},
         {"no trailer: ends after the data terminator", one, GIF_OK, "P4 S L0 L1 E", nullptr},
@@ -110,8 +108,11 @@ TEST(GifStream, ResultCodesAndCallOrder) {
         {"ends where a sub-block length is due, before the end code",
          concat({header, global, image_descriptor(4, 2), {2}, lzw_encode(small_pixels, 2, stream_options(false, false))}),
          GIF_BAD_FORMAT, "P4 S L0 L1 X", GIF_REASON_DATA_CUT},
-        {"terminator before the end code",
+        {"terminator instead of the end code, after every pixel",
          concat({header, global, image_descriptor(4, 2), {2}, lzw_encode(small_pixels, 2, stream_options(false, true)), small_image()}),
+         GIF_OK, "P4 S L0 L1 E S L0 L1 E", nullptr},
+        {"terminator instead of the end code, a line short",
+         concat({header, global, image_descriptor(4, 3), {2}, lzw_encode(small_pixels, 2, stream_options(false, true)), small_image()}),
          GIF_BAD_FORMAT, "P4 S L0 L1 X", GIF_REASON_DATA_TERMINATOR},
         {"ends after the end code, before the data terminator",
          concat({header, global, image_descriptor(4, 2), {2}, lzw_encode(small_pixels, 2, stream_options(true, false))}), GIF_OK, "P4 S L0 L1 E", nullptr},
@@ -132,6 +133,35 @@ TEST(GifStream, ResultCodesAndCallOrder) {
             }
     }
     EXPECT_EQ(testkit::open_descriptor_count(), fds_before) << "a file was left open";
+}
+
+// An aspect byte gives the pixel's width to its height as (byte + 15) / 64.
+// 49 (a ratio of 1) is read exactly as 0 is; every other byte is refused
+// before anything is announced, with the ratio it means in the reason.
+TEST(GifStream, AspectBytes) {
+    const Bytes rest = concat({table(4, 10), small_image(0x40), small_image(), trailer});
+    const DecodeRun square = decode_bytes(concat({screen(0x81, 0, 0), rest}));
+    const DecodeRun forty_nine = decode_bytes(concat({screen(0x81, 0, 49), rest}));
+    EXPECT_EQ(forty_nine.result, GIF_OK);
+    EXPECT_EQ(forty_nine.trace(), square.trace());
+    EXPECT_EQ(forty_nine.digest, square.digest);
+
+    struct Case {
+        uint8_t byte;
+        const char* ratio;
+    };
+    for (const Case c : {Case{1, "0.25"}, Case{48, "0.984375"}, Case{50, "1.015625"}, Case{81, "1.5"},
+                         Case{113, "2"}, Case{255, "4.21875"}}) {
+        SCOPED_TRACE(int{c.byte});
+        const DecodeRun run = decode_bytes(concat({screen(0x81, 0, c.byte), rest}));
+        EXPECT_EQ(run.result, GIF_BAD_FORMAT);
+        EXPECT_EQ(run.trace(), "");
+        ASSERT_NE(run.reason, nullptr);
+        EXPECT_EQ(std::string(run.reason), "a pixel aspect ratio of " + std::string(c.ratio) + " (byte " +
+                                               std::to_string(c.byte) +
+                                               "), not square (only square pixels are drawn)");
+        EXPECT_EQ(gif_outcome.offset, 12u);
+    }
 }
 
 TEST(GifStream, MissingFileFailsToOpen) {

@@ -38,9 +38,10 @@ struct WindowPlace {
     }
 };
 
-// A code stream of one colour, minimum code size 2, with its window place.
+// A code stream of one colour, with its window place. Minimum code size 1
+// has the fewest roots, so its chain grows to the longest string of all.
 struct AimedStream {
-    CodeStream stream{2};
+    CodeStream stream{1};
     WindowPlace window;
 
     // One code whose string is length pixels.
@@ -102,7 +103,7 @@ Bytes file_of(uint16_t width, CodeStream stream, bool end_code = true) {
     LzwOptions packing;
     return concat({{'G', 'I', 'F', '8', '9', 'a', 0, 1, 0, 1, 0x07, 0, 0},
                    image_descriptor(width, static_cast<uint16_t>(rows)),
-                   {2},
+                   {static_cast<uint8_t>(stream.min_code_size())},
                    pack_codes(stream.codes(), packing),
                    image_descriptor(3, 1),
                    {2},
@@ -197,8 +198,8 @@ TEST(GifWindow, EntryCutByTheSlideIsSpelledAfterIt) {
 }
 
 // Lines of the widest size, from one row to twenty: their end lies past the
-// window when the data ends, whether with the end code or with an error in
-// the middle of a line or after the last one.
+// window when the data ends, whether with the end code, with a terminator
+// after the last line, or with an error in the middle of a line.
 TEST(GifWindow, WideLinesEndingUnfinished) {
     for (uint32_t rows = 1; rows <= 20; ++rows) {
         for (const uint32_t short_by : {0u, 1000u}) {
@@ -210,7 +211,7 @@ TEST(GifWindow, WideLinesEndingUnfinished) {
                 emit_one_colour(stream, COLOUR, pixels);
                 const DecodeRun run = decode_bytes(file_of(WIDEST, stream, end_code));
                 expect_lines_of_one_colour(run, pixels / WIDEST);
-                if (end_code) {
+                if (end_code || short_by == 0) {
                     EXPECT_EQ(run.result, GIF_OK);
                     continue;
                 }

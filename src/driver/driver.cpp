@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,7 @@ constexpr const char* closing_text =
     "H&R Block Company: your taxes prepared in full colour while you wait.\n";
 
 char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 bool is_ascii_letter(char c) { return ascii_upper(c) >= 'A' && ascii_upper(c) <= 'Z'; }
 
 // Windows separates path components with either slash, and a drive prefix
@@ -83,14 +85,25 @@ void upper_case_name(std::string& path) {
     for (size_t i = last_component_start(path); i < path.size(); ++i) path[i] = ascii_upper(path[i]);
 }
 
-// Where the console lines go: standard output, unless the EPS goes there.
+// Where the console lines go: standard output, unless the EPS goes there;
+// null when they are not wanted.
 std::FILE* console = stdout;
+
+void say(const char* text) {
+    if (console != nullptr) std::fputs(text, console);
+}
+
+// The EPS named from NAME as typed, with the extension in lower case,
+// rather than in capitals.
+bool keep_case;
 
 // The name of standard input and output on the command line, and in reasons.
 constexpr std::string_view standard_stream = EPS_STANDARD_OUTPUT;
 
 // The NAME being converted, for the reasons of failures found inside it.
 std::string reason_name;
+// What follows the reason of a file that cannot be opened: the names tried.
+std::string reason_tail;
 
 // The account of the last file that failed, kept apart from the decoder's
 // record so that a later attempt does not overwrite it.
@@ -101,7 +114,7 @@ GifOutcome failure;
 int stop_status;
 
 void print_reason(std::string_view name, const std::string& reason) {
-    std::fflush(console);
+    if (console != nullptr) std::fflush(console);
     std::fprintf(stderr, "tamsel: %.*s: %s\n", static_cast<int>(name.size()), name.data(), reason.c_str());
 }
 
@@ -121,7 +134,7 @@ std::string decoder_reason(const GifOutcome& o, const char* what) {
 // The decoder's on_error: it returns, and decoding stops there.
 void fatal_error_handler(const char* message) {
     if (stop_status != 0) return;
-    std::fprintf(console, "\a\a\aFatal error - %s.\n", message);
+    if (console != nullptr) std::fprintf(console, "\a\a\aFatal error - %s.\n", message);
     print_reason(reason_name, decoder_reason(gif_outcome, DRIVER_ABOUT_IMAGE_DATA));
     stop_status = 1;
 }
@@ -204,16 +217,20 @@ GifResult decode_unless_output(const std::string& input_name) {
 // when NAME.GIF cannot be opened, and then to the argument exactly as
 // given, so that photo.Gif or a file with no extension is converted too.
 // When none opens, the reason given is the first one that is not a missing
-// file, or else NAME.GIF's.
+// file; when every one is missing, the reason names the argument and the
+// names tried.
 GifResult convert_file(std::string_view argument) {
     std::string candidates[3];
     make_file_name(candidates[0], argument, "GIF");
     make_file_name(candidates[1], argument, "gif");
     candidates[2] = argument;
     std::string failed_name;
+    std::string tried;
     GifOutcome failed{};
     for (int i = 0; i < 3; ++i) {
         if (i == 2 && (candidates[2] == candidates[0] || candidates[2] == candidates[1])) continue;
+        if (i > 0) tried += DRIVER_NAMES_BETWEEN;
+        tried += candidates[i];
         reason_name = candidates[i];
         const GifResult result = decode_unless_output(candidates[i]);
         if (result != GIF_OPEN_FAILED) return result;
@@ -224,6 +241,14 @@ GifResult convert_file(std::string_view argument) {
     }
     reason_name = failed_name;
     failure = failed;
+    if (failed.system_error == ENOENT) {
+        reason_name = argument;
+        reason_tail = driver_format(DRIVER_REASON_TRIED, {tried});
+        // A misspelt option, most likely; not one of the table's given after --.
+        const char* attached = nullptr;
+        if (argument.size() > 1 && argument[0] == '-' && find_switch_row(argument, &attached) == nullptr)
+            reason_tail += driver_format(DRIVER_REASON_NOT_AN_OPTION, {argument, help_row().long_name});
+    }
     return GIF_OPEN_FAILED;
 }
 
@@ -238,6 +263,40 @@ GifResult convert_standard_input() {
     return result;
 }
 
+// The EPS files a run has written, to say so when a later NAME writes one
+// again. Names are compared made absolute and normal, with ASCII letters
+// folded, and two that match are taken for one file only when the file
+// system says they are (std::filesystem::equivalent, once the later file
+// is written): so PHOTO.EPS and photo.eps are one file where case is
+// ignored and two where it is not. Other aliases, through links, are not
+// looked for.
+class WrittenFiles {
+public:
+    // After NAME has written output_name.
+    void note(std::string_view name) {
+        if (output_name == standard_stream) return;
+        std::error_code error;
+        std::string key = std::filesystem::absolute(output_name, error).lexically_normal().string();
+        if (error) key = output_name;
+        std::transform(key.begin(), key.end(), key.begin(), ascii_lower);
+        std::vector<Written>& alike = files_[key];
+        for (Written& earlier : alike) {
+            if (earlier.path != output_name && !same_file(earlier.path, output_name)) continue;
+            print_reason(output_name, driver_format(DRIVER_NOTE_REPLACES, {earlier.name}));
+            earlier.name = name;
+            return;
+        }
+        alike.push_back(Written{output_name, std::string(name)});
+    }
+
+private:
+    struct Written {
+        std::string path;  // as it was opened
+        std::string name;  // the NAME it was written for
+    };
+    std::map<std::string, std::vector<Written>> files_;
+};
+
 }  // namespace
 
 DriverRead driver_read_command_line(int argc, const char* const* argv, CommandLine& line, std::string& error) {
@@ -247,8 +306,11 @@ DriverRead driver_read_command_line(int argc, const char* const* argv, CommandLi
         const char* argument = nullptr;
         const SwitchRow* row = options_ended ? nullptr : find_switch_row(word, &argument);
         if (!options_ended && is_switch(word)) {
-            if (row != nullptr) row->apply(line, nullptr);
-            continue;  // a switch that means nothing is passed over
+            if (row != nullptr)
+                row->apply(line, nullptr);
+            else
+                line.unknown_switches.push_back(word);  // passed over, with a note
+            continue;
         }
         if (row != nullptr) {
             // The option as written, for its usage error.
@@ -266,8 +328,11 @@ DriverRead driver_read_command_line(int argc, const char* const* argv, CommandLi
                 case SWITCH_GIVEN_TWICE:
                     error = usage_error(DRIVER_USAGE_GIVEN_TWICE, {switch_usage_form(*row)});
                     return DRIVER_READ_USAGE_ERROR;
-                case SWITCH_NOT_A_NUMBER:
-                    error = usage_error(DRIVER_USAGE_NOT_A_NUMBER, {switch_usage_form(*row), argument});
+                case SWITCH_BAD_ARGUMENT:
+                    error = usage_error(DRIVER_USAGE_BAD_NUMBER, {written, std::to_string(EPS_DPI_MOST), argument});
+                    return DRIVER_READ_USAGE_ERROR;
+                case SWITCH_BAD_COUNT:
+                    error = usage_error(DRIVER_USAGE_BAD_COUNT, {written, argument});
                     return DRIVER_READ_USAGE_ERROR;
             }
             continue;
@@ -289,14 +354,17 @@ DriverRead driver_read_command_line(int argc, const char* const* argv, CommandLi
 
 GifResult driver_convert(std::string_view argument, const char* output) {
     stop_status = 0;
+    reason_tail.clear();
     // The title is the name the file is written under; on standard output,
     // the name it would have had, and for standard input "-".
     output_title.clear();
     if (argument == standard_stream) {
         output_name = output != nullptr ? output : EPS_STANDARD_OUTPUT;
     } else {
-        make_file_name(output_name, argument, eps_file_extension(eps_options));
-        upper_case_name(output_name);
+        std::string extension = eps_file_extension(eps_options);
+        if (keep_case) std::transform(extension.begin(), extension.end(), extension.begin(), ascii_lower);
+        make_file_name(output_name, argument, extension);
+        if (!keep_case) upper_case_name(output_name);
         if (output != nullptr) {
             if (output == standard_stream) output_title = output_name;
             output_name = output;
@@ -336,8 +404,9 @@ GifResult driver_convert(std::string_view argument, const char* output) {
             }
             break;
         case GIF_OPEN_FAILED:
-            print_reason(reason_name, failure.system_error != 0 ? std::strerror(failure.system_error)
-                                                                : failure.reason);
+            print_reason(reason_name, (failure.system_error != 0 ? std::strerror(failure.system_error)
+                                                                 : failure.reason) +
+                                          reason_tail);
             break;
         case GIF_NOT_GIF:
             print_reason(reason_name, decoder_reason(failure, ""));
@@ -352,28 +421,64 @@ GifResult driver_convert(std::string_view argument, const char* output) {
 int driver_stop_status() { return stop_status; }
 
 int driver_run_batch(const CommandLine& line) {
+    for (const std::string_view word : line.unknown_switches)
+        print_reason(word, driver_format(DRIVER_NOTE_NOT_A_SWITCH, {switch_list()}));
     // The EPS and the console lines never share standard output.
     const bool eps_to_standard_output =
         line.output != nullptr
             ? line.output == standard_stream
             : std::find(line.names.begin(), line.names.end(), standard_stream) != line.names.end();
-    console = eps_to_standard_output ? stderr : stdout;
+    console = line.quiet ? nullptr : eps_to_standard_output ? stderr : stdout;
+    keep_case = line.keep_case;
     EpsOptions options = line.options;
     options.console = console;
-    std::fputs(banner, console);
+    say(banner);
     register_handlers(options);
     eps_options = options;
     if (line.names.empty()) std::fputs(usage_line().c_str(), stderr);
 
+    WrittenFiles written;
     GifResult result = GIF_OK;
-    for (size_t i = 0; i < line.names.size() && result == GIF_OK; ++i) {
-        result = driver_convert(line.names[i], line.output);
-        if (stop_status != 0) return stop_status;
+    int first_status = 0;
+    std::vector<std::string_view> failed;
+    for (const std::string_view name : line.names) {
+        result = driver_convert(name, line.output);
+        if (stop_status == 0 && result == GIF_OK) {
+            written.note(name);
+            continue;
+        }
+        if (!line.keep_going) {
+            if (stop_status != 0) return stop_status;
+            break;
+        }
+        // Each failure ends as a run that stops at it would, but for the
+        // closing text, which comes once at the end.
+        if (stop_status == 0 && console != nullptr) std::fprintf(console, "Error code %d\n", static_cast<int>(result));
+        if (first_status == 0) first_status = stop_status != 0 ? stop_status : static_cast<int>(result);
+        failed.push_back(name);
     }
 
-    if (result != GIF_OK) std::fprintf(console, "Error code %d", static_cast<int>(result));
-    std::fputs(closing_text, console);
-    return static_cast<int>(result);
+    if (!line.keep_going) {
+        if (result != GIF_OK && console != nullptr) std::fprintf(console, "Error code %d", static_cast<int>(result));
+        say(closing_text);
+        return static_cast<int>(result);
+    }
+    say(closing_text);
+    if (!failed.empty()) {
+        std::string names;
+        for (const std::string_view name : failed) {
+            if (!names.empty()) names += DRIVER_NAMES_BETWEEN;
+            names += name;
+        }
+        const std::string count = std::to_string(failed.size());
+        const std::string total = std::to_string(line.names.size());
+        if (console != nullptr) std::fflush(console);
+        std::fprintf(stderr, "tamsel: %s\n",
+                     driver_format(line.names.size() == 1 ? DRIVER_NOTE_FAILED_OF_ONE : DRIVER_NOTE_FAILED,
+                                   {count, total, names})
+                         .c_str());
+    }
+    return first_status;
 }
 
 int driver_main(int argc, const char* const* argv) {
@@ -397,7 +502,9 @@ const char* driver_version_text() { return version_text; }
 
 void driver_reset() {
     console = stdout;
+    keep_case = false;
     reason_name.clear();
+    reason_tail.clear();
     failure = {};
     stop_status = 0;
 }

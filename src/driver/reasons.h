@@ -22,6 +22,20 @@ inline constexpr char DRIVER_NOTE_IMAGE_OF[] =
     "the EPS holds image %s of %s alone, %s of the %s screen; --frame=1 draws the screen as viewers first show it";
 inline constexpr char DRIVER_NOTE_ONE_IMAGE[] =
     "the EPS holds its one image alone, %s at %s of the %s screen; --frame=1 draws the screen as viewers first show it";
+// Not found under any of the names tried: " (tried NAME.GIF, NAME.gif)".
+inline constexpr char DRIVER_REASON_TRIED[] = " (tried %s)";
+inline constexpr char DRIVER_NAMES_BETWEEN[] = ", ";
+// Added when that NAME begins with -: the word and the help option's long word.
+inline constexpr char DRIVER_REASON_NOT_AN_OPTION[] = " (%s is not an option; tamsel %s lists them)";
+// A word written as a switch that names none, with the switches listed.
+inline constexpr char DRIVER_NOTE_NOT_A_SWITCH[] = "not a switch, ignored (the switches are %s)";
+// About an EPS file written a second time in one run, with the NAME it was
+// first written for.
+inline constexpr char DRIVER_NOTE_REPLACES[] = "replaces the file written for %s earlier in this run";
+// The end of a run that went on after failures: how many failed, of how
+// many, and the NAMEs that failed.
+inline constexpr char DRIVER_NOTE_FAILED[] = "%s of %s files failed: %s";
+inline constexpr char DRIVER_NOTE_FAILED_OF_ONE[] = "%s of %s file failed: %s";
 // The decoder gave no reason with a failure.
 inline constexpr char DRIVER_REASON_NONE_GIVEN[] = "no reason given";
 
@@ -37,14 +51,16 @@ enum DriverUsageError : uint8_t {
     DRIVER_USAGE_GIVEN_TWICE,        // the option's form
     DRIVER_USAGE_STANDARD_INPUT_TWICE,  // the name of standard input
     DRIVER_USAGE_OUTPUT_NAMES,       // the option's form, the number of NAMEs
-    DRIVER_USAGE_NOT_A_NUMBER,       // the option's form, its argument as given
+    DRIVER_USAGE_BAD_NUMBER,         // the option as written, the largest number, the argument
+    DRIVER_USAGE_BAD_COUNT,          // the option as written, the argument
 };
 inline constexpr const char* DRIVER_USAGE_TEXTS[] = {
     "option %s needs a %s",
     "%s may be given only once",
     "%s (standard input) may be named only once",
     "%s takes exactly one NAME, not %s",
-    "%s takes a whole number from 1, not '%s'",
+    "option %s takes a whole number from 1 to %s, not %s",
+    "option %s takes a whole number from 1, not %s",
 };
 inline constexpr char DRIVER_TRY_HELP[] = "Try 'tamsel %s' for more information.";
 

@@ -11,8 +11,14 @@ SwitchStep set_no_preview(CommandLine& line, const char*) {
     line.options.preview = false;
     return SWITCH_READ_ON;
 }
+// /C and /F both ask for a compact body; /F's Flate wins wherever each stands.
 SwitchStep set_compact(CommandLine& line, const char*) {
-    line.options.compressor = EPS_COMPRESSOR_LZW;
+    if (line.options.compressor != EPS_COMPRESSOR_FLATE) line.options.compressor = EPS_COMPRESSOR_LZW;
+    line.options.text = EPS_TEXT_ASCII85;
+    return SWITCH_READ_ON;
+}
+SwitchStep set_flate(CommandLine& line, const char*) {
+    line.options.compressor = EPS_COMPRESSOR_FLATE;
     line.options.text = EPS_TEXT_ASCII85;
     return SWITCH_READ_ON;
 }
@@ -36,12 +42,38 @@ SwitchStep set_frame(CommandLine& line, const char* number) {
     if (line.options.frame != 0) return SWITCH_GIVEN_TWICE;
     uint64_t n = 0;
     for (const char* c = number; *c != '\0'; ++c) {
-        if (*c < '0' || *c > '9') return SWITCH_NOT_A_NUMBER;
+        if (*c < '0' || *c > '9') return SWITCH_BAD_COUNT;
         n = n * 10 + static_cast<uint64_t>(*c - '0');
-        if (n > UINT32_MAX) return SWITCH_NOT_A_NUMBER;
+        if (n > UINT32_MAX) return SWITCH_BAD_COUNT;
     }
-    if (n == 0) return SWITCH_NOT_A_NUMBER;
+    if (n == 0) return SWITCH_BAD_COUNT;
     line.options.frame = static_cast<uint32_t>(n);
+    return SWITCH_READ_ON;
+}
+SwitchStep set_keep_going(CommandLine& line, const char*) {
+    line.keep_going = true;
+    return SWITCH_READ_ON;
+}
+SwitchStep set_quiet(CommandLine& line, const char*) {
+    line.quiet = true;
+    return SWITCH_READ_ON;
+}
+SwitchStep set_keep_case(CommandLine& line, const char*) {
+    line.keep_case = true;
+    return SWITCH_READ_ON;
+}
+// Digits only, so that 0x12, 1e3 and -5 are refused rather than read as
+// something else.
+SwitchStep set_dpi(CommandLine& line, const char* number) {
+    if (line.options.dpi != 0) return SWITCH_GIVEN_TWICE;
+    uint32_t value = 0;
+    for (const char* c = number; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') return SWITCH_BAD_ARGUMENT;
+        value = value * 10 + static_cast<uint32_t>(*c - '0');
+        if (value > EPS_DPI_MOST) return SWITCH_BAD_ARGUMENT;
+    }
+    if (value == 0) return SWITCH_BAD_ARGUMENT;
+    line.options.dpi = value;
     return SWITCH_READ_ON;
 }
 SwitchStep end_options(CommandLine&, const char*) { return SWITCH_END_OF_OPTIONS; }
@@ -56,9 +88,17 @@ constexpr SwitchRow rows[] = {
     {SWITCH_KIND_OPTION, '\0', "-o", "--output", "FILE", nullptr,
      "write the EPS to FILE, exactly as named; one NAME only", set_output},
     {SWITCH_KIND_FORM, '\0', nullptr, nullptr, nullptr, "-o -", "write the EPS to standard output", nullptr},
+    {SWITCH_KIND_OPTION, '\0', nullptr, "--keep-case", nullptr, nullptr,
+     "name the EPS as NAME is typed, with .eps: pics/Sun.gif\nwrites pics/Sun.eps, not pics/SUN.EPS", set_keep_case},
+    {SWITCH_KIND_OPTION, '\0', nullptr, "--dpi", "N", nullptr,
+     "draw N pixels to the inch, with or without the preview;\nthe preview states N too", set_dpi},
+    {SWITCH_KIND_OPTION, '\0', "-k", "--keep-going", nullptr, nullptr,
+     "go on after a failure with the next NAME; at the end\nname the files that failed", set_keep_going},
+    {SWITCH_KIND_OPTION, '\0', "-q", "--quiet", nullptr, nullptr,
+     "no banner, progress or closing text; reasons still go to\nstandard error", set_quiet},
     {SWITCH_KIND_FORM, '\0', nullptr, nullptr, nullptr, EPS_STANDARD_OUTPUT,
      "as NAME: read the GIF from standard input; the EPS goes\nto standard output unless -o names a file", nullptr},
-    {SWITCH_KIND_OPTION, '\0', "--frame", "--frame", "N", nullptr,
+    {SWITCH_KIND_OPTION, '\0', nullptr, "--frame", "N", nullptr,
      "the GIF's screen as viewers show it once images 1 to N\nare drawn, in one file; N from 1", set_frame},
     {SWITCH_KIND_OPTION, '\0', "--", nullptr, nullptr, nullptr,
      "end of switches and options: every later word is a NAME", end_options},
@@ -102,7 +142,8 @@ constexpr const char* help_closing =
     "     data, the EPS file or memory); or a usage error\n"
     "  2  \"Error code 2\": a file does not begin like a GIF file\n"
     "  3  \"Error code 3\": a malformed GIF file, or one that holds no image, or\n"
-    "     fewer images than --frame names\n";
+    "     fewer images than --frame names\n"
+    "With -k, the status of the first file that failed.\n";
 constexpr const char* usage_line_text = "Usage: tamsel %S NAME...  (tamsel %H for more)\n";
 
 // Where a row's help text begins on its line; a longer label has a line
@@ -157,7 +198,7 @@ const SwitchRow* find_switch_row(std::string_view word, const char** attached_ar
             continue;
         }
         if (row.kind != SWITCH_KIND_OPTION) continue;
-        if (word == row.name || (row.long_name != nullptr && word == row.long_name)) return &row;
+        if ((row.name != nullptr && word == row.name) || (row.long_name != nullptr && word == row.long_name)) return &row;
         if (row.long_name == nullptr || row.argument == nullptr) continue;
         const std::string_view long_name = row.long_name;
         if (word.size() > long_name.size() && word.starts_with(long_name) && word[long_name.size()] == '=') {
@@ -174,6 +215,14 @@ std::string switch_label(const SwitchRow& row) {
         case SWITCH_KIND_FORM: return row.form;
         case SWITCH_KIND_OPTION: break;
     }
+    if (row.name == nullptr) {
+        std::string label = row.long_name;
+        if (row.argument != nullptr) {
+            label += '=';
+            label += row.argument;
+        }
+        return label;
+    }
     std::string label = switch_usage_form(row);
     if (row.long_name != nullptr) {
         label += ", ";
@@ -187,7 +236,7 @@ std::string switch_label(const SwitchRow& row) {
 }
 
 std::string switch_usage_form(const SwitchRow& row) {
-    std::string form = row.name;
+    std::string form = row.name != nullptr ? row.name : row.long_name;
     if (row.argument != nullptr) {
         form += ' ';
         form += row.argument;
@@ -197,6 +246,17 @@ std::string switch_usage_form(const SwitchRow& row) {
 
 const SwitchRow& output_row() { return row_of(set_output); }
 const SwitchRow& help_row() { return row_of(ask_help); }
+const SwitchRow& dpi_row() { return row_of(set_dpi); }
+
+std::string switch_list() {
+    std::string out;
+    for (const SwitchRow& row : rows) {
+        if (row.kind != SWITCH_KIND_SWITCH) continue;
+        if (!out.empty()) out += ' ';
+        out += switch_label(row);
+    }
+    return out;
+}
 
 std::string switch_brackets() {
     std::string out;

@@ -18,6 +18,11 @@ struct CommandLine {
     std::vector<std::string_view> names;
     const char* output = nullptr;  // -o FILE
     EpsOptions options;            // as the switches set them
+    bool keep_going = false;       // -k: a failure does not end the run
+    bool quiet = false;            // -q: no console lines
+    bool keep_case = false;        // --keep-case: NAME as typed, with a lower-case extension
+    // Words written as switches that name none, in the order given.
+    std::vector<std::string_view> unknown_switches;
 };
 
 // What a row's handler tells the parser to do next.
@@ -27,7 +32,8 @@ enum SwitchStep : uint8_t {
     SWITCH_HELP,            // print the help; nothing is converted
     SWITCH_VERSION,         // print the version; nothing is converted
     SWITCH_GIVEN_TWICE,     // a usage error: the option may be given once
-    SWITCH_NOT_A_NUMBER,    // a usage error: the option's argument is not a number it takes
+    SWITCH_BAD_ARGUMENT,    // a usage error: the argument is not one the option takes
+    SWITCH_BAD_COUNT,       // a usage error: the argument is not a whole number from 1
 };
 
 enum SwitchKind : uint8_t {
@@ -39,7 +45,7 @@ enum SwitchKind : uint8_t {
 struct SwitchRow {
     SwitchKind kind;
     char letter;             // a switch's letter, in capitals; '\0' for the others
-    const char* name;        // a switch's option, as in mode names ("no_preview"); an option's short word ("-o")
+    const char* name;        // a switch's option, as in mode names ("no_preview"); an option's short word ("-o"), or null
     const char* long_name;   // an option's long word ("--output"), or null
     const char* argument;    // the name of the option's argument ("FILE"), or null
     const char* form;        // a form's text ("-o -"); null for the others
@@ -64,6 +70,10 @@ std::string switch_usage_form(const SwitchRow& row);
 // The rows the driver's own texts name.
 const SwitchRow& output_row();
 const SwitchRow& help_row();
+const SwitchRow& dpi_row();
+
+// The switches one after another, as the not-a-switch line lists them: "/P /C /R /T".
+std::string switch_list();
 
 // The switches in brackets, as the usage forms show them: "[/P] [/C]".
 std::string switch_brackets();

@@ -41,8 +41,9 @@ inline constexpr uint32_t EPS_CONTAINER_COUNT = 1;
 enum EpsCompressor : uint8_t {
     EPS_COMPRESSOR_NONE,  // the samples as they are
     EPS_COMPRESSOR_LZW,   // LZW, read with LZWDecode (PostScript Level 2)
+    EPS_COMPRESSOR_FLATE, // deflate in the zlib wrapper, read with FlateDecode (PostScript Level 3)
 };
-inline constexpr uint32_t EPS_COMPRESSOR_COUNT = 2;
+inline constexpr uint32_t EPS_COMPRESSOR_COUNT = 3;
 
 enum EpsText : uint8_t {
     EPS_TEXT_HEX,      // hex digits (read with readhexstring when not compressed: any PostScript level)
@@ -70,8 +71,18 @@ struct EpsOptions {
     // to N are drawn (the composer's handlers below); later images are not
     // read.
     uint32_t frame = 0;
-    std::FILE* console = stdout;  // where the progress lines and the stops' messages go
+    // The pixels to the inch the picture is drawn at, from 1 to
+    // EPS_DPI_MOST; the preview states it too. 0: no resolution is stated,
+    // and a pixel is 1.25 points with the preview, 1 point without.
+    uint32_t dpi = 0;
+    // Where the progress lines and the stops' messages go; null for none.
+    std::FILE* console = stdout;
 };
+
+// The most pixels to the inch a picture can be drawn at: TIFF's
+// resolution fits it in a rational of whole numbers, and a 65535-pixel
+// image stays over a point wide.
+inline constexpr uint32_t EPS_DPI_MOST = 65535;
 
 extern EpsOptions eps_options;
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "eps/deflate_encoder.h"
 #include "eps/lzw_encoder.h"
 #include "eps_chain.h"
 
@@ -45,10 +46,34 @@ void lzw_reset() {
     lzw_encoder_reset();
 }
 
+// Flate: deflate in the zlib wrapper, as FlateDecode reads it.
+uint8_t deflate_bytes[std::max<uint64_t>(deflate_encoded_most(PIECE), DEFLATE_END_MOST)];
+static_assert(sizeof deflate_bytes >= DEFLATE_BEGIN_MOST);
+
+void flate_begin(EpsBytesOut next) {
+    next_stage = next;
+    next_stage(deflate_bytes, deflate_encode_begin(deflate_bytes));
+}
+void flate_write(const uint8_t* bytes, size_t n) {
+    for (size_t done = 0; done < n;) {
+        const size_t piece = std::min(PIECE, n - done);
+        next_stage(deflate_bytes, deflate_encode(bytes + done, piece, deflate_bytes));
+        done += piece;
+    }
+}
+void flate_end() { next_stage(deflate_bytes, deflate_encode_end(deflate_bytes)); }
+// No block is larger than its bytes stored, and headers take less than
+// n / 1024 (deflate_encoded_most); then a last block's header and pieces,
+// the padding and the Adler-32.
+uint64_t flate_most_size(uint64_t n) { return DEFLATE_BEGIN_MOST + n + n / 1024 + 64; }
+// deflate_encode_begin sets every field of the encoder afresh.
+void flate_reset() { next_stage = nullptr; }
+
 // In the order of EpsCompressor.
 constexpr EpsCompressorRow compressor_table[] = {
     {EPS_COMPRESSOR_NONE, 1, nullptr, none_begin, none_write, none_end, none_most_size, none_reset},
     {EPS_COMPRESSOR_LZW, 2, "LZWDecode", lzw_begin, lzw_write, lzw_end, lzw_most_size, lzw_reset},
+    {EPS_COMPRESSOR_FLATE, 3, "FlateDecode", flate_begin, flate_write, flate_end, flate_most_size, flate_reset},
 };
 
 constexpr bool rows_in_enum_order() {

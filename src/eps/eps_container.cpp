@@ -15,6 +15,7 @@
 #include "eps_container.h"
 
 #include <algorithm>
+#include <string>
 
 #include "eps_reasons.h"
 
@@ -31,14 +32,47 @@ constexpr uint32_t LOOKUP_ENTRIES_PER_LINE = 16;
 
 constexpr char trailer_text[] = "\r\n%%Trailer\r\n\r\nshowpage\r\n";
 
-// With the preview on, the image is drawn 1.25 points a pixel; 1.25 * n is
-// n + n / 4 exactly, truncated.
+constexpr uint32_t POINTS_PER_INCH = 72;
+// Decimals of a size drawn at a stated resolution: a millionth of a point
+// is far below any device's dot.
+constexpr uint32_t POINT_DECIMALS = 6;
+constexpr uint64_t POINT_DECIMAL_SCALE = 1000000;
+
+// pixels * 72 / dpi points, rounded up.
+uint32_t points_rounded_up(uint32_t pixels, uint32_t dpi) {
+    return static_cast<uint32_t>((uint64_t{pixels} * POINTS_PER_INCH + dpi - 1) / dpi);
+}
+
+// start + pixels * 72 / dpi points as a PostScript number: whole points
+// as an integer, else with the decimals it needs, rounded to the nearest
+// millionth.
+std::string points_text(uint32_t start, uint32_t pixels, uint32_t dpi) {
+    const uint64_t numerator = uint64_t{pixels} * POINTS_PER_INCH;
+    uint64_t whole = start + numerator / dpi;
+    uint64_t fraction = ((numerator % dpi) * POINT_DECIMAL_SCALE * 2 + dpi) / (uint64_t{dpi} * 2);
+    if (fraction == POINT_DECIMAL_SCALE) {
+        ++whole;
+        fraction = 0;
+    }
+    std::string text = std::to_string(whole);
+    if (fraction == 0) return text;
+    std::string digits = std::to_string(fraction);
+    digits.insert(0, POINT_DECIMALS - digits.size(), '0');
+    digits.erase(digits.find_last_not_of('0') + 1);
+    return text + '.' + digits;
+}
+
+// Without a stated resolution and with the preview on, the image is drawn
+// 1.25 points a pixel; 1.25 * n is n + n / 4 exactly, truncated. At a
+// stated resolution the bounding box holds the drawing rounded out to
+// whole points.
 EpsGeometry eps_lay_out(uint32_t width, uint32_t height, const EpsOptions& options) {
     EpsGeometry g;
     g.width = width;
     g.height = height;
-    g.pixwidth = options.preview ? width + width / 4 : width;
-    g.pixheight = options.preview ? height + height / 4 : height;
+    g.dpi = options.dpi;
+    g.pixwidth = g.dpi != 0 ? points_rounded_up(width, g.dpi) : options.preview ? width + width / 4 : width;
+    g.pixheight = g.dpi != 0 ? points_rounded_up(height, g.dpi) : options.preview ? height + height / 4 : height;
     g.left = options.preview ? 0 : PLAIN_LEFT;
     g.bottom = options.preview ? 0 : PLAIN_BOTTOM;
     return g;
@@ -191,6 +225,9 @@ void eps_begin(std::FILE* file, const EpsDocument& d) {
                  "%%%%TemplateBox:0 0 %u %u\r\n"
                  "%%%%BoundingBox:%u %u %u %u\r\n",
                  d.title, g.width, g.height, g.left, g.bottom, g.left + g.pixwidth, g.bottom + g.pixheight);
+    if (g.dpi != 0)
+        std::fprintf(file, "%%%%HiResBoundingBox: %u %u %s %s\r\n", g.left, g.bottom,
+                     points_text(g.left, g.width, g.dpi).c_str(), points_text(g.bottom, g.height, g.dpi).c_str());
     const uint32_t level = language_level(d);
     if (level > 1) std::fprintf(file, "%%%%LanguageLevel: %u\r\n", level);
     std::fprintf(file,
@@ -198,10 +235,13 @@ void eps_begin(std::FILE* file, const EpsDocument& d) {
                  "%%%%PrinterName:\r\n"
                  "%%%%PrinterRect:11 709 533 25\r\n"
                  "/width %u def\r\n"
-                 "/height %u def\r\n"
-                 "/pixwidth %u def\r\n"
-                 "/pixheight %u def\r\n",
-                 g.width, g.height, g.pixwidth, g.pixheight);
+                 "/height %u def\r\n",
+                 g.width, g.height);
+    if (g.dpi != 0)
+        std::fprintf(file, "/pixwidth %s def\r\n/pixheight %s def\r\n", points_text(0, g.width, g.dpi).c_str(),
+                     points_text(0, g.height, g.dpi).c_str());
+    else
+        std::fprintf(file, "/pixwidth %u def\r\n/pixheight %u def\r\n", g.pixwidth, g.pixheight);
     write_picture_procedure(file, d);
     std::fputs("grestore\r\n"
                "} def\r\n",

@@ -49,8 +49,10 @@ std::string with_name(const char* format) {
 // status 1.
 void eps_stop_with(const std::string& message, const std::string& reason, bool about_input = false) {
     eps_failure = {reason, about_input};
-    std::fputs(message.c_str(), eps_options.console);
-    std::fflush(eps_options.console);
+    if (eps_options.console != nullptr) {
+        std::fputs(message.c_str(), eps_options.console);
+        std::fflush(eps_options.console);
+    }
     eps_stop(1);
     release_image();  // only reached when the stop handler returns
 }
@@ -111,7 +113,8 @@ void eps_start_handler() {
     // the preview.
     d.geometry.paper_index = d.colours.masked ? d.colours.masked_index : EPS_NO_PAPER_INDEX;
     d.chain = eps_chain_of(eps_options, *d.picture, d.geometry);
-    std::fprintf(eps_options.console, EPS_MESSAGE_WRITING, output_name.c_str(),
+    if (eps_options.console != nullptr)
+        std::fprintf(eps_options.console, EPS_MESSAGE_WRITING, output_name.c_str(),
                  eps_options.preview ? EPS_MESSAGE_WITH : EPS_MESSAGE_WITHOUT, capture.width, capture.height);
     container().begin(eps_file, d);
 

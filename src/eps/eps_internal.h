@@ -60,8 +60,12 @@ void eps_capture_image(EpsCapture& capture);
 // The picture as the document lays it out, and the preview too.
 struct EpsGeometry {
     uint32_t width, height;        // the image in pixels
-    uint32_t pixwidth, pixheight;  // the drawn size in points
+    uint32_t pixwidth, pixheight;  // the drawn size in points, rounded up to whole points
     uint32_t left, bottom;         // where the drawing starts on the page, in points
+    // The pixels to the inch the file states, and then draws at: a pixel
+    // is 72 / dpi points, and the exact drawn size width * 72 / dpi by
+    // height * 72 / dpi. 0: none stated, and the drawn size is whole points.
+    uint32_t dpi = 0;
     // A palette index the preview shows white whatever its grey level (the
     // transparent one of a masked picture), or EPS_NO_PAPER_INDEX.
     uint32_t paper_index = EPS_NO_PAPER_INDEX;

@@ -18,35 +18,64 @@ uint8_t preview_row[PREVIEW_ROW_CAPACITY];
 
 constexpr uint16_t TIFF_SHORT = 3;
 constexpr uint16_t TIFF_LONG = 4;
+constexpr uint16_t TIFF_RATIONAL = 5;
 
 // What each directory entry's value is.
-enum class TiffValue { full_resolution, width, height, packbits, black_is_zero, strip_offset, strip_bytes };
+enum class TiffValue {
+    full_resolution, width, height, packbits, black_is_zero, strip_offset, strip_bytes,
+    x_resolution, y_resolution, inch
+};
 
 struct TiffEntry {
     uint16_t tag;
     uint16_t type;
     TiffValue value;
+    bool stated_resolution_only;  // written only when the file states a resolution
 };
 
+// In ascending order of tag, as TIFF 6.0 requires.
 constexpr TiffEntry tiff_directory[] = {
-    {255, TIFF_SHORT, TiffValue::full_resolution},  // SubfileType
-    {256, TIFF_SHORT, TiffValue::width},            // ImageWidth
-    {257, TIFF_SHORT, TiffValue::height},           // ImageLength
-    {259, TIFF_SHORT, TiffValue::packbits},         // Compression
-    {262, TIFF_SHORT, TiffValue::black_is_zero},    // PhotometricInterpretation
-    {273, TIFF_LONG, TiffValue::strip_offset},      // StripOffsets
-    {279, TIFF_LONG, TiffValue::strip_bytes},       // StripByteCounts, written over at the end
+    {255, TIFF_SHORT, TiffValue::full_resolution, false},  // SubfileType
+    {256, TIFF_SHORT, TiffValue::width, false},            // ImageWidth
+    {257, TIFF_SHORT, TiffValue::height, false},           // ImageLength
+    {259, TIFF_SHORT, TiffValue::packbits, false},         // Compression
+    {262, TIFF_SHORT, TiffValue::black_is_zero, false},    // PhotometricInterpretation
+    {273, TIFF_LONG, TiffValue::strip_offset, false},      // StripOffsets
+    {279, TIFF_LONG, TiffValue::strip_bytes, false},       // StripByteCounts, written over at the end
+    {282, TIFF_RATIONAL, TiffValue::x_resolution, true},   // XResolution
+    {283, TIFF_RATIONAL, TiffValue::y_resolution, true},   // YResolution
+    {296, TIFF_SHORT, TiffValue::inch, true},              // ResolutionUnit
 };
-constexpr uint32_t TIFF_ENTRY_COUNT = sizeof tiff_directory / sizeof tiff_directory[0];
 constexpr uint32_t TIFF_HEADER_SIZE = 8;
 constexpr uint32_t TIFF_ENTRY_SIZE = 12;
+constexpr uint32_t TIFF_RATIONAL_SIZE = 8;
 constexpr uint32_t TIFF_DIRECTORY_OFFSET = TIFF_HEADER_SIZE;
-// Header, entry count, entries, then the next-directory offset 0 that
-// TIFF 6.0 requires; the strip follows.
-constexpr uint32_t TIFF_STRIP_OFFSET = TIFF_DIRECTORY_OFFSET + 2 + TIFF_ENTRY_COUNT * TIFF_ENTRY_SIZE + 4;
-// Where the value of the last entry, StripByteCounts, lies in the section.
-constexpr uint32_t TIFF_STRIP_BYTES_VALUE_OFFSET = TIFF_DIRECTORY_OFFSET + 2 + (TIFF_ENTRY_COUNT - 1) * TIFF_ENTRY_SIZE + 8;
-static_assert(TIFF_STRIP_OFFSET == 98 && TIFF_STRIP_BYTES_VALUE_OFFSET == 90);
+constexpr uint16_t TIFF_RESOLUTION_INCH = 2;
+
+constexpr uint32_t entry_count(bool stated_resolution) {
+    uint32_t count = 0;
+    for (const TiffEntry& entry : tiff_directory) count += !entry.stated_resolution_only || stated_resolution;
+    return count;
+}
+constexpr uint32_t rational_count(bool stated_resolution) {
+    uint32_t count = 0;
+    for (const TiffEntry& entry : tiff_directory)
+        count += entry.type == TIFF_RATIONAL && (!entry.stated_resolution_only || stated_resolution);
+    return count;
+}
+// Header, entry count, entries, the next-directory offset 0 that TIFF 6.0
+// requires, then the rationals' values; the strip follows.
+constexpr uint32_t rationals_offset(bool stated_resolution) {
+    return TIFF_DIRECTORY_OFFSET + 2 + entry_count(stated_resolution) * TIFF_ENTRY_SIZE + 4;
+}
+constexpr uint32_t strip_offset(bool stated_resolution) {
+    return rationals_offset(stated_resolution) + rational_count(stated_resolution) * TIFF_RATIONAL_SIZE;
+}
+// Where the value of StripByteCounts lies in the section: the entries
+// before it are written in either directory.
+constexpr uint32_t TIFF_STRIP_BYTES_VALUE_OFFSET = TIFF_DIRECTORY_OFFSET + 2 + 6 * TIFF_ENTRY_SIZE + 8;
+static_assert(tiff_directory[6].value == TiffValue::strip_bytes && !tiff_directory[5].stated_resolution_only);
+static_assert(strip_offset(false) == 98 && TIFF_STRIP_BYTES_VALUE_OFFSET == 90);
 
 constexpr uint16_t TIFF_LITTLE_ENDIAN = 0x4949;  // "II"
 constexpr uint16_t TIFF_MAGIC = 42;
@@ -70,15 +99,21 @@ void put_le(uint8_t* out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+// A rational's value is its offset; the rationals follow the directory
+// in the order of their entries.
 uint32_t entry_value(TiffValue value, const EpsGeometry& g) {
+    const bool stated = g.dpi != 0;
     switch (value) {
         case TiffValue::full_resolution: return 1;
         case TiffValue::width: return g.width;
         case TiffValue::height: return g.height;
         case TiffValue::packbits: return TIFF_PACKBITS;
         case TiffValue::black_is_zero: return 1;
-        case TiffValue::strip_offset: return TIFF_STRIP_OFFSET;
+        case TiffValue::strip_offset: return strip_offset(stated);
         case TiffValue::strip_bytes: return 0;
+        case TiffValue::x_resolution: return rationals_offset(stated);
+        case TiffValue::y_resolution: return rationals_offset(stated) + TIFF_RATIONAL_SIZE;
+        case TiffValue::inch: return TIFF_RESOLUTION_INCH;
     }
     return 0;
 }
@@ -142,11 +177,12 @@ bool tiff_preview_fits(const EpsGeometry& g, const uint8_t* store, const uint8_t
                        uint64_t postscript_end) {
     const uint32_t height = g.height;
     const uint32_t row_bytes = preview_bytes_per_row(g.width);
-    const uint64_t least = TIFF_STRIP_OFFSET + uint64_t{height} * packbits_least_size(row_bytes);
-    const uint64_t most = TIFF_STRIP_OFFSET + uint64_t{height} * packbits_most_size(row_bytes);
+    const uint32_t strip_start = strip_offset(g.dpi != 0);
+    const uint64_t least = strip_start + uint64_t{height} * packbits_least_size(row_bytes);
+    const uint64_t most = strip_start + uint64_t{height} * packbits_most_size(row_bytes);
     if (!binary_header_can_describe(postscript_end, least)) return false;
     if (binary_header_can_describe(postscript_end, most)) return true;
-    return binary_header_can_describe(postscript_end, TIFF_STRIP_OFFSET + pack_preview_rows(g, store, levels, nullptr));
+    return binary_header_can_describe(postscript_end, strip_start + pack_preview_rows(g, store, levels, nullptr));
 }
 
 bool write_tiff_preview(const EpsGeometry& g, const uint8_t* store, const uint8_t (&levels)[256]) {
@@ -155,14 +191,22 @@ bool write_tiff_preview(const EpsGeometry& g, const uint8_t* store, const uint8_
     write_le16(TIFF_LITTLE_ENDIAN);
     write_le16(TIFF_MAGIC);
     write_le32(TIFF_DIRECTORY_OFFSET);
-    write_le16(TIFF_ENTRY_COUNT);
+    const bool stated = g.dpi != 0;
+    write_le16(entry_count(stated));
     for (const TiffEntry& entry : tiff_directory) {
+        if (entry.stated_resolution_only && !stated) continue;
         write_le16(entry.tag);
         write_le16(entry.type);
         write_le32(1);
         write_le32(entry_value(entry.value, g));
     }
     write_le32(0);  // no next directory
+    // The rationals, each dpi / 1.
+    for (const TiffEntry& entry : tiff_directory) {
+        if (entry.type != TIFF_RATIONAL || (entry.stated_resolution_only && !stated)) continue;
+        write_le32(g.dpi);
+        write_le32(1);
+    }
 
     const uint64_t strip_byte_total = pack_preview_rows(g, store, levels, eps_file);
 

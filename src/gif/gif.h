@@ -11,17 +11,37 @@
 // a handler must not start another gif_decode().
 //
 // Decisions where GIF decoders differ, each kept on purpose:
-// - A pixel aspect ratio byte other than 0 is refused (GIF_BAD_FORMAT):
-//   the picture is drawn with square pixels and would come out distorted.
+// - A pixel aspect ratio byte other than 0 and 49 is refused
+//   (GIF_BAD_FORMAT): the picture is drawn with square pixels and would come
+//   out distorted. 49 gives the ratio (49 + 15) / 64 = 1, square pixels, and
+//   is read as 0 is. The reason states the ratio the byte gives.
 // - Header, descriptor and colour table bytes missing at the end of the
 //   file read as 0xFF, so a cut header still gives defined values.
 // - Image data past the last row starts again at row 0 and overwrites it,
 //   rather than being dropped: the lines are still reported.
 // - Codes are read up to the end code even after width x height pixels,
 //   so a corrupt code there is reported (on_error).
-// - A terminator (empty sub-block) before the end code is an error, even
-//   if every pixel has arrived: the data is cut short.
-// - A minimum code size outside 2..8 is an error: GIF89a allows no other.
+// - A terminator (empty sub-block) before the end code ends the image
+//   without an error once every line of it has arrived, as giflib and
+//   giftopnm take it; the terminator is then the image's last byte. Before
+//   that it is an error: the data is cut short. A file that ends instead of
+//   the terminator is an error either way.
+// - Minimum code sizes 1 to 11 are decoded, beyond GIF89a's 2..8, as giflib
+//   (1) and giftopnm (1 to 11) decode them; others are an error.
+//   Size 1: roots 0 and 1, clear code 2, end code 3. The first free code,
+//   4, needs 3 bits, so codes widen to 3 bits right after the first code
+//   following a clear code (or the start), as they widen at every size
+//   once next_code reaches a power of two: giflib reads them so, and the
+//   classic GIF encoder writes them so. Others part from it at the second
+//   code: giftopnm and ImageMagick widen one code later, once the first
+//   entry is made; Pillow keeps them 2 bits wide for good. All read alike
+//   a stream whose second code is the end code (an image of one pixel);
+//   a longer one written for another reading decodes here to other pixels,
+//   or to an error.
+//   Sizes 9 to 11: codes start 10 to 12 bits wide. A root above 255 is no
+//   colour index: it is an error where it is met, as giftopnm and
+//   ImageMagick refuse it (giflib refuses every size above 8). Roots up to
+//   255 beyond the colour table are pixels as at any size.
 // - A full code table takes no new entries until the next clear code
 //   (GIF89a's deferred clear); it is not reset by itself.
 // - A read error where a block begins ends the stream as the end of the
@@ -101,7 +121,9 @@ extern GifImage gif_image;
 struct GifOutcome {
     const char* reason;  // the GIF rule the file broke, or what could not be
                          // done: one of the GIF_REASON_ texts of
-                         // gif_reasons.h; null when none
+                         // gif_reasons.h, or for an aspect byte the text
+                         // made from its format in the decoder's storage,
+                         // kept until the next decode; null when none
     int system_error;    // the errno of the failed open or read behind the
                          // reason, or 0 when the file's bytes are to blame
     uint64_t offset;     // bytes of the file before the fault: the byte that

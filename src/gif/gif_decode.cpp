@@ -3,6 +3,7 @@
 // Image data is handed to the LZW stage.
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "gif_input.h"
@@ -25,6 +26,14 @@ constexpr int GIF_FLAG_COLOUR_TABLE = 0x80;
 constexpr int GIF_FLAG_INTERLACED = 0x40;
 constexpr int GIF_FLAG_TABLE_BITS = 0x07;
 constexpr int GIF_SIGNATURE_REST = 5;       // "IF87a" / "IF89a", not checked
+// GIF89a: a non-zero aspect byte gives the pixel's width to its height as
+// (byte + 15) / 64, so 49 means square, as 0 (no ratio given) is taken.
+constexpr int GIF_ASPECT_OFFSET = 15;
+constexpr int GIF_ASPECT_DIVISOR = 64;
+constexpr int GIF_ASPECT_SQUARE = GIF_ASPECT_DIVISOR - GIF_ASPECT_OFFSET;
+// 1 / 64 is 0.015625: six decimals give every ratio exactly.
+constexpr unsigned GIF_ASPECT_SCALE = 1000000;
+static_assert(GIF_ASPECT_SCALE % GIF_ASPECT_DIVISOR == 0);
 
 // Stream-level state of the file being decoded, cleared with the rest.
 struct GifStream {
@@ -37,6 +46,9 @@ struct GifStream {
     uint8_t control_transparent_index;
     uint8_t control_disposal;
     bool stop_requested;  // a handler has had enough images
+    // The reason for a refused aspect byte, filled in from its format: room
+    // for the longest ratio and byte.
+    char aspect_reason[sizeof GIF_REASON_ASPECT_RATIO_FORMAT + 32];
 };
 
 GifStream gif_stream;
@@ -64,6 +76,26 @@ void gif_announce_table(uint16_t count) {
     gif_image.palette_count = count;
     if (count > gif_image.palette_most) gif_image.palette_most = count;
     gif_handlers.on_palette(gif_image.palette_count, gif_image.palette);
+}
+
+// The reason for an aspect byte that is not square, with the ratio it
+// means: its exact decimal, without trailing zeros.
+const char* aspect_reason(int aspect) {
+    const auto ratio = static_cast<unsigned>(aspect + GIF_ASPECT_OFFSET);
+    const auto divisor = static_cast<unsigned>(GIF_ASPECT_DIVISOR);
+    char decimal[16];  // at most 4.21875
+    size_t length = 0;
+    decimal[length++] = static_cast<char>('0' + ratio / divisor);
+    unsigned fraction = ratio % divisor * (GIF_ASPECT_SCALE / divisor);
+    if (fraction != 0) decimal[length++] = '.';
+    for (unsigned digit = GIF_ASPECT_SCALE / 10; fraction != 0; digit /= 10) {
+        decimal[length++] = static_cast<char>('0' + fraction / digit);
+        fraction %= digit;
+    }
+    decimal[length] = '\0';
+    std::snprintf(gif_stream.aspect_reason, sizeof gif_stream.aspect_reason, GIF_REASON_ASPECT_RATIO_FORMAT, decimal,
+                  aspect);
+    return gif_stream.aspect_reason;
 }
 
 // Reads one image from its descriptor to the end of its data. False when
@@ -145,8 +177,8 @@ GifResult gif_read_stream() {
         gif_note_fault(GIF_REASON_SCREEN_CUT, gif_input_position());
         return GIF_BAD_FORMAT;
     }
-    if (aspect != 0) {
-        gif_fault_here(GIF_REASON_ASPECT_RATIO);
+    if (aspect != 0 && aspect != GIF_ASPECT_SQUARE) {
+        gif_fault_here(aspect_reason(aspect));
         return GIF_BAD_FORMAT;
     }
 

@@ -9,7 +9,8 @@
 void lzw_clear_state();
 
 // Decodes one image's data, delivering lines through on_line. Returns true
-// once the end code has been read and the rest of the data skipped. Returns
+// once the end code has been read and the rest of the data skipped, or once
+// a terminator ends data that has delivered every line. Returns
 // false as soon as the data cannot be read, after noting the fault and
 // telling on_error. Every code character is one pixel whatever the size of
 // the colour table.

@@ -76,6 +76,7 @@ struct alignas(GIF_PAGE_BYTES) LzwDecoder {
     alignas(GIF_LINE_BYTES) uint8_t last_char[LZW_TABLE_SIZE + 1];
     uint8_t string_stack[LZW_MAX_STRING];
     int interlace_pass;
+    uint64_t pixels_slid;  // pixels of the current image that slides moved out of the window
 };
 
 LzwDecoder lzw;
@@ -123,15 +124,13 @@ inline void lzw_take_word(LzwBits& bits) {
 
 // The next data byte when none is buffered in the current sub-block: opens
 // sub-blocks and refills the buffer as needed. A terminator or the end of
-// the file before the end code means the data cannot be read: then it
-// returns false, and the caller reports the failure.
+// the file before the end code means no byte: then it returns false. The
+// end of the file is a fault, noted here; a terminator is noted by the
+// caller, which knows whether the image already has every pixel.
 bool lzw_fetch_byte(LzwBits& bits) {
     if (gif_input.block_left == 0) {
         gif_input.block_left = gif_read_byte();
-        if (gif_input.block_left == 0) {
-            gif_note_fault(GIF_REASON_DATA_TERMINATOR, gif_input_position() - 1);
-            return false;
-        }
+        if (gif_input.block_left == 0) return false;
         if (gif_input.block_left < 0) {
             gif_input.block_left = 0;
             gif_note_fault(GIF_REASON_DATA_CUT, gif_input_position());
@@ -208,6 +207,29 @@ uint64_t lzw_code_offset(const LzwBits& bits) {
     return gif_input_position() - back - (back > taken ? 1 : 0);
 }
 
+// Whether the image has all its pixels: then every line has been handed out.
+bool lzw_every_pixel_decoded(LzwOutput output) {
+    const uint64_t decoded = lzw.pixels_slid + (output.at - WINDOW_START);
+    return output.width == 0 || decoded >= uint64_t{gif_image.width} * gif_image.height;
+}
+
+// The data gave no more bits before the end code: what the image's
+// decoding returns. With no fault noted the data ends at a terminator; once
+// the image has every pixel it is whole all the same, as most viewers take
+// it (true, the terminator read). Else the data is cut short: on_error.
+// Kept out of the decode loop, as is every rare path of its own.
+[[gnu::noinline]] bool lzw_data_ends(LzwOutput output) {
+    if (gif_outcome.reason == nullptr) {
+        if (lzw_every_pixel_decoded(output)) {
+            lzw_publish_partial_line(output);
+            return true;
+        }
+        gif_note_fault(GIF_REASON_DATA_TERMINATOR, gif_input_position() - 1);
+    }
+    lzw_fail_at(output);
+    return false;
+}
+
 void scan_line_complete() {
     gif_image.column = gif_image.width;
     gif_handlers.on_line();
@@ -241,8 +263,9 @@ void lzw_slide_window(LzwOutput& output, uint32_t clear_code, uint32_t next_code
             lzw.place[code] = LZW_GONE;
         }
     }
-    for (uint32_t code = 0; code < clear_code; ++code) lzw.place[code] = code;
+    for (uint32_t code = 0; code < clear_code && code < LZW_PIXEL_ROOTS; ++code) lzw.place[code] = code;
     std::memmove(lzw.window + WINDOW_START, lzw.window + keep_from, WINDOW_KEEP);
+    lzw.pixels_slid += shift;
     output.at -= shift;
     if (output.width != 0) output.line_end -= shift;
 }
@@ -298,6 +321,13 @@ void lzw_spell_string(uint32_t code, uint32_t at) {
     std::memcpy(lzw.window + (at + known), lzw.string_stack + known, length - known);
 }
 
+// A root above the pixels, just taken: noted, and on_error told.
+[[gnu::noinline]] void lzw_refuse_root(const LzwBits& bits, LzwOutput output) {
+    lzw_bits_to_input(bits);
+    gif_note_fault(GIF_REASON_ROOT_NOT_PIXEL, lzw_code_offset(bits));
+    lzw_fail_at(output);
+}
+
 }  // namespace
 
 void lzw_clear_state() {
@@ -310,10 +340,15 @@ void lzw_clear_state() {
 #endif
 }
 
+namespace {
+
 // Starts at a page, so that its loops fall the same way across the
 // processor's instruction fetch blocks and the sets of its instruction
-// cache wherever the linker places it.
-[[gnu::aligned(GIF_PAGE_BYTES)]] bool lzw_decode_image(int min_code_size) {
+// cache wherever the linker places it. Made twice: the loop for minimum
+// code sizes up to 8, all of whose roots are pixels, holds no test for
+// roots that are not.
+template <bool ROOTS_BEYOND_PIXELS>
+[[gnu::aligned(GIF_PAGE_BYTES), gnu::noinline]] bool lzw_decode_codes(int min_code_size) {
     // Reset first: on_error reads them, and they still hold the last image's.
     gif_image.column = 0;
     gif_image.row = 0;
@@ -329,14 +364,23 @@ void lzw_clear_state() {
     const auto root_bits = static_cast<uint32_t>(min_code_size);
     const uint32_t clear_code = 1u << root_bits;
     const uint32_t end_code = clear_code + 1;
-    for (uint32_t code = 0; code < clear_code; ++code) {
+    const uint32_t pixel_roots = clear_code < LZW_PIXEL_ROOTS ? clear_code : LZW_PIXEL_ROOTS;
+    for (uint32_t code = 0; code < pixel_roots; ++code) {
         lzw.place[code] = code;
         lzw.length[code] = 1;
         lzw.prefix[code] = static_cast<uint16_t>(code);
         lzw.last_char[code] = static_cast<uint8_t>(code);
         lzw.window[code] = static_cast<uint8_t>(code);
     }
+    // Roots that are no pixel have no run in the window: the decode loop
+    // meets them where it meets runs that left it, and refuses them there.
+    for (uint32_t code = pixel_roots; code < clear_code; ++code) {
+        lzw.place[code] = LZW_GONE;
+        lzw.length[code] = 1;
+        lzw.prefix[code] = static_cast<uint16_t>(code);
+    }
     lzw.interlace_pass = 0;
+    lzw.pixels_slid = 0;
 
     // Width or height 0: decode, store nothing.
     LzwOutput output;
@@ -361,10 +405,7 @@ void lzw_clear_state() {
 
     for (;;) {
         lzw_take_word(bits);
-        if (bits.count < code_size && !lzw_need_bits(bits, code_size)) [[unlikely]] {
-            lzw_fail_at(output);
-            return false;
-        }
+        if (bits.count < code_size && !lzw_need_bits(bits, code_size)) [[unlikely]] return lzw_data_ends(output);
         const auto code = static_cast<uint32_t>(bits.buffer) & code_mask;
         bits.buffer >>= code_size;
         bits.count -= code_size;
@@ -409,6 +450,12 @@ void lzw_clear_state() {
         if (place != LZW_GONE) [[likely]] {
             first = lzw_copy_string(to, window + place, length);
         } else {
+            if constexpr (ROOTS_BEYOND_PIXELS) {
+                if (code < clear_code) [[unlikely]] {
+                    lzw_refuse_root(bits, output);
+                    return false;
+                }
+            }
             lzw_spell_string(code, output.at);
             first = to[0];
         }
@@ -434,4 +481,11 @@ void lzw_clear_state() {
         output.at += length;
         if (output.at >= output.limit) output = lzw_reach_limit(output, clear_code, next_code);
     }
+}
+
+}  // namespace
+
+bool lzw_decode_image(int min_code_size) {
+    return min_code_size > LZW_PIXEL_ROOT_BITS ? lzw_decode_codes<true>(min_code_size)
+                                               : lzw_decode_codes<false>(min_code_size);
 }

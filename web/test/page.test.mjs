@@ -29,6 +29,7 @@ const browsers = process.env.TAMSEL_BROWSER ? [browserNamed(process.env.TAMSEL_B
 const SWITCHES = [
   { value: '/P', says: /preview/ },
   { value: '/C', says: /compress/ },
+  { value: '/F', says: /Flate/ },
   { value: '/R', says: /colours/ },
   { value: '/T', says: /transparent/ },
 ];

@@ -30,20 +30,53 @@ using testkit::Rgb;
 using testkit::RgbImage;
 using Switches = std::vector<std::string>;
 
-// Where Pillow's composed frame differs from ImageMagick's, and why the
-// browsers side with ImageMagick.
-enum class Difference {
-    // Pillow paints the screen's background colour where no image has
-    // drawn yet, and where disposal 2 clears; Firefox and Chromium leave
-    // those pixels transparent (GIF89a leaves the background to the viewer).
-    background_painted,
+// Where ImageMagick and Pillow part, and what Firefox and Chromium draw
+// (each checked through the browsers' ImageDecoder, frame by frame, on the
+// GIFs made below). Everywhere, Pillow paints the screen's background
+// colour where no image has drawn yet and where disposal 2 clears; both
+// browsers leave those pixels transparent, as ImageMagick does
+// (background_painted in oracle_difference). Where the first image has no
+// transparent index and leaves part of the screen undrawn, ImageMagick and
+// Pillow both paint the background colour under a later image's
+// transparent pixels there; both browsers leave them transparent, and so
+// does the file. The oracles cannot settle that, so the made GIFs give
+// such a first image a transparent index. Beyond that:
+enum class Settled {
+    // Nothing more: the file draws ImageMagick's frame.
+    as_imagemagick,
+    // Disposal 4 on the second image: ImageMagick keeps the screen; Pillow
+    // and both browsers put back the screen from before the image, as for
+    // 3. From the third image on, the file draws Pillow's frame.
+    disposal_4_as_pillow,
+    // Disposal 5, 6 or 7 on the second image: Pillow puts back the screen
+    // from before the image; ImageMagick and both browsers keep it, as for
+    // 1. The file draws ImageMagick's frame.
+    disposal_5_to_7_as_imagemagick,
+    // The first image disposed with 2, 3 or 4: ImageMagick paints colour
+    // around its rectangle, or under the next image's transparent pixels,
+    // and Pillow paints the background. Both browsers leave the screen
+    // transparent and draw the next image as if it came first. From the
+    // second image on, the file draws ImageMagick's frame of the GIF
+    // without its first image.
+    first_disposed_as_without_it,
+    // A screen 0 wide or high, or smaller than the first image: ImageMagick
+    // cuts the image to the screen, or takes the image's size for a 0.
+    // Chromium and Pillow widen the screen to the first image's right and
+    // bottom edges and keep the image in its place; Firefox takes the
+    // image's size and moves it to 0,0. The file does as Chromium: it draws
+    // ImageMagick's frame of the GIF with its screen declared that large.
+    screen_grown,
 };
 
-// A made GIF and its images' count.
+// A made GIF, the screen its header declares when that is 0 or smaller
+// than the first image, and how its frames are settled.
 struct Made {
     std::string name;
     Gif gif;
+    Settled settled = Settled::as_imagemagick;
+    uint16_t declared_width = 0, declared_height = 0;  // with screen_grown
 };
+void PrintTo(const Made& made, std::ostream* out) { *out << made.name; }
 
 Frame frame_at(uint16_t left, uint16_t top, uint16_t width, uint16_t height, int colours, uint32_t seed,
                std::vector<uint8_t> control = {}) {
@@ -65,10 +98,36 @@ std::vector<Made> made_gifs() {
         gif.frames.push_back(frame_at(0, 0, 20, 14, 8, 1, testkit::graphic_control_extension(0, 0, 4, 1)));
         gif.frames.push_back(frame_at(5, 3, 10, 8, 8, 2, testkit::graphic_control_extension(0, 1, 4, disposal)));
         gif.frames.push_back(frame_at(8, 6, 12, 9, 8, 3, testkit::graphic_control_extension(0, 2, 4, 0)));
-        out.push_back({"disposal_" + std::to_string(disposal), gif});
+        const Settled settled = disposal == 4  ? Settled::disposal_4_as_pillow
+                                : disposal > 4 ? Settled::disposal_5_to_7_as_imagemagick
+                                               : Settled::as_imagemagick;
+        out.push_back({"disposal_" + std::to_string(disposal), gif, settled});
         Gif opaque = gif;  // the same without a transparent index
         opaque.frames[1].extensions_before = {testkit::graphic_control_extension(0, -1, 4, disposal)};
-        out.push_back({"disposal_" + std::to_string(disposal) + "_opaque", opaque});
+        out.push_back({"disposal_" + std::to_string(disposal) + "_opaque", opaque, settled});
+    }
+    // The first image disposed of, the second with transparent pixels.
+    for (const uint8_t disposal : {uint8_t{2}, uint8_t{3}, uint8_t{4}}) {
+        Gif gif = testkit::make_gif(testkit::random_palette(4, 45u + disposal), {});
+        gif.screen_width = 16;
+        gif.screen_height = 12;
+        gif.frames.push_back(frame_at(2, 2, 8, 6, 4, 11, testkit::graphic_control_extension(0, -1, 4, disposal)));
+        gif.frames.push_back(frame_at(6, 5, 6, 5, 4, 12, testkit::graphic_control_extension(0, 0, 4, 0)));
+        out.push_back({"first_disposal_" + std::to_string(disposal), gif, Settled::first_disposed_as_without_it});
+    }
+    // Screens 0 wide or high, or smaller than the first image, at its place
+    // or reaching beyond it; the second image reaches beyond the screen.
+    struct Small {
+        const char* name;
+        uint16_t width, height, left, top;
+    };
+    for (const Small small : {Small{"screen_0_by_0", 0, 0, 3, 2}, Small{"screen_0_wide", 0, 12, 3, 2},
+                              Small{"screen_0_high", 14, 0, 3, 2}, Small{"screen_smaller", 6, 5, 0, 0},
+                              Small{"screen_smaller_offset", 6, 5, 2, 1}, Small{"screen_reached_beyond", 12, 10, 4, 4}}) {
+        Gif gif = testkit::make_gif(testkit::random_palette(4, 53), {});
+        gif.frames.push_back(frame_at(small.left, small.top, 10, 8, 4, 13, testkit::graphic_control_extension(0, 2, 4, 0)));
+        gif.frames.push_back(frame_at(8, 6, 6, 6, 4, 14, testkit::graphic_control_extension(0, 1, 4, 0)));
+        out.push_back({small.name, gif, Settled::screen_grown, small.width, small.height});
     }
     // An image that reaches beyond the screen's right and bottom, with its own table.
     {
@@ -147,15 +206,15 @@ std::string drawing_difference(const testkit::TempDir& dir, const RgbImage& scre
     return wrong == 0 ? "" : std::to_string(wrong) + " pixels differ: " + why;
 }
 
-// Pillow against ImageMagick: every pixel where they differ must be one of
-// the listed differences.
+// Pillow against ImageMagick: every pixel where they differ must be
+// background_painted (see Settled).
 std::string oracle_difference(const RgbImage& magick, const RgbImage& pillow) {
     if (magick.width != pillow.width || magick.height != pillow.height) return "the oracles' sizes differ";
     size_t unexplained = 0;
     for (size_t i = 0; i < magick.pixels.size(); ++i) {
         const bool same = magick.alpha[i] == pillow.alpha[i] && (magick.alpha[i] == 0 || magick.pixels[i] == pillow.pixels[i]);
         if (same) continue;
-        // Difference::background_painted
+        // background_painted
         if (magick.alpha[i] == 0 && pillow.alpha[i] == 255) continue;
         ++unexplained;
     }
@@ -169,21 +228,77 @@ const std::vector<Switches>& switch_sets() {
     return sets;
 }
 
+// The made GIF as PIC.GIF in dir, its screen as declared; with
+// first_disposed_as_without_it, REST.GIF without its first image too, and
+// with screen_grown, GROWN.GIF with the screen Chromium draws.
+void write_made(const testkit::TempDir& dir, const Made& made) {
+    std::vector<uint8_t> bytes = testkit::encode_gif(made.gif);
+    if (made.settled == Settled::screen_grown) {
+        const testkit::Frame& first = made.gif.frames[0];
+        Gif grown = made.gif;
+        grown.screen_width = std::max<uint16_t>(made.declared_width, static_cast<uint16_t>(first.left + first.width));
+        grown.screen_height = std::max<uint16_t>(made.declared_height, static_cast<uint16_t>(first.top + first.height));
+        testkit::write_gif(dir.file("GROWN.GIF"), grown);
+        // The logical screen's width and height, after the signature.
+        bytes[6] = static_cast<uint8_t>(made.declared_width);
+        bytes[7] = static_cast<uint8_t>(made.declared_width >> 8);
+        bytes[8] = static_cast<uint8_t>(made.declared_height);
+        bytes[9] = static_cast<uint8_t>(made.declared_height >> 8);
+    }
+    if (made.settled == Settled::first_disposed_as_without_it) {
+        Gif rest = made.gif;
+        rest.frames.erase(rest.frames.begin());
+        testkit::write_gif(dir.file("REST.GIF"), rest);
+    }
+    testkit::write_file(dir.file("PIC.GIF"), {bytes.begin(), bytes.end()});
+}
+
+// The screen as the browsers show it once images 1 to n are drawn, from
+// the oracles as settled; the oracles checked against each other where
+// they should agree.
+testkit::ComposedFrame settled_frame(const testkit::TempDir& dir, Settled settled, unsigned n) {
+    switch (settled) {
+        case Settled::first_disposed_as_without_it:
+            if (n >= 2) return testkit::imagemagick_frame(dir.path(), "REST.GIF", n - 1);
+            break;
+        case Settled::screen_grown: {
+            const auto magick = testkit::imagemagick_frame(dir.path(), "GROWN.GIF", n);
+            const auto pillow = testkit::pillow_frame(dir.path(), "PIC.GIF", n);
+            if (magick.ok && pillow.ok) {
+                EXPECT_EQ(oracle_difference(magick.image, pillow.image), "") << "Pillow";
+            }
+            return magick;
+        }
+        case Settled::disposal_4_as_pillow:
+            if (n >= 3) return testkit::pillow_frame(dir.path(), "PIC.GIF", n);
+            break;
+        case Settled::disposal_5_to_7_as_imagemagick:
+            if (n >= 3) return testkit::imagemagick_frame(dir.path(), "PIC.GIF", n);
+            break;
+        case Settled::as_imagemagick: break;
+    }
+    const auto magick = testkit::imagemagick_frame(dir.path(), "PIC.GIF", n);
+    const auto pillow = testkit::pillow_frame(dir.path(), "PIC.GIF", n);
+    if (!pillow.ok) return pillow;
+    if (magick.ok) {
+        EXPECT_EQ(oracle_difference(magick.image, pillow.image), "") << "ImageMagick against Pillow";
+    }
+    return magick;
+}
+
 // Every N of the GIF in dir as PIC.GIF, in every switch set.
-void expect_frames_as_oracles(const testkit::TempDir& dir, unsigned images, const std::vector<unsigned>& frames) {
+void expect_frames_as_oracles(const testkit::TempDir& dir, unsigned images, const std::vector<unsigned>& frames,
+                              Settled settled = Settled::as_imagemagick) {
     for (const unsigned n : frames) {
         if (n > images) continue;
         SCOPED_TRACE("--frame=" + std::to_string(n));
-        const auto magick = testkit::imagemagick_frame(dir.path(), "PIC.GIF", n);
-        ASSERT_TRUE(magick.ok) << magick.why;
-        const auto pillow = testkit::pillow_frame(dir.path(), "PIC.GIF", n);
-        ASSERT_TRUE(pillow.ok) << pillow.why;
-        EXPECT_EQ(oracle_difference(magick.image, pillow.image), "");
+        const auto expected = settled_frame(dir, settled, n);
+        ASSERT_TRUE(expected.ok) << expected.why;
         for (const Switches& switches : switch_sets()) {
             SCOPED_TRACE(testing::PrintToString(switches));
             const auto run = convert(dir, n, switches);
             ASSERT_EQ(run.exit_status, 0) << run.output << run.errors;
-            EXPECT_EQ(drawing_difference(dir, magick.image, switches), "");
+            EXPECT_EQ(drawing_difference(dir, expected.image, switches), "");
         }
     }
 }
@@ -196,11 +311,11 @@ TEST_P(MadeFrames, DrawAsImageMagickAndPillowComposeThem) {
     REQUIRE_TOOL("pngtopnm");
     REQUIRE_TOOL(testkit::pillow_python());
     testkit::TempDir dir;
-    testkit::write_gif(dir.file("PIC.GIF"), GetParam().gif);
+    write_made(dir, GetParam());
     const auto images = static_cast<unsigned>(GetParam().gif.frames.size());
     std::vector<unsigned> all;
     for (unsigned n = 1; n <= images; ++n) all.push_back(n);
-    expect_frames_as_oracles(dir, images, all);
+    expect_frames_as_oracles(dir, images, all, GetParam().settled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, MadeFrames, testing::ValuesIn(made_gifs()),

@@ -129,6 +129,16 @@ std::vector<Made> made_gifs() {
         gif.frames.push_back(frame_at(8, 6, 6, 6, 4, 14, testkit::graphic_control_extension(0, 1, 4, 0)));
         out.push_back({small.name, gif, Settled::screen_grown, small.width, small.height});
     }
+    // A first image that covers the screen, with transparent pixels: with
+    // /T the default's picture of it, without /T white there.
+    {
+        Gif gif = testkit::make_gif(testkit::random_palette(4, 56), {});
+        gif.screen_width = 12;
+        gif.screen_height = 10;
+        gif.frames.push_back(frame_at(0, 0, 12, 10, 4, 15, testkit::graphic_control_extension(0, 1, 4, 0)));
+        gif.frames.push_back(frame_at(3, 2, 5, 5, 4, 16));
+        out.push_back({"covering_with_transparency", gif});
+    }
     // An image that reaches beyond the screen's right and bottom, with its own table.
     {
         Gif gif = testkit::make_gif(testkit::random_palette(4, 50), {});
@@ -423,6 +433,25 @@ TEST(FrameOption, StopsAfterImageNAndTakesBothSpellings) {
     const std::string first = testkit::read_file(dir.file("ANIM.EPS"));
     ASSERT_EQ(testkit::run_tamsel({"--frame=2", "/P", "anim"}, dir.path()).exit_status, 0);
     EXPECT_EQ(testkit::read_file(dir.file("ANIM.EPS")), first);
+}
+
+// One image that covers its screen, without transparent pixels: the
+// default's file, byte for byte.
+TEST(FrameOption, OneImageCoveringItsScreenIsTheDefaultsFile) {
+    testkit::TempDir dir;
+    Gif gif = three_images();
+    gif.frames = {gif.frames[1]};
+    testkit::write_gif(dir.file("whole.gif"), gif);
+    for (const Switches& switches : switch_sets()) {
+        SCOPED_TRACE(testing::PrintToString(switches));
+        Switches args = switches;
+        args.push_back("whole");
+        ASSERT_EQ(testkit::run_tamsel(args, dir.path()).exit_status, 0);
+        const std::string alone = testkit::read_file(dir.file("WHOLE.EPS"));
+        args.insert(args.begin(), "--frame=1");
+        ASSERT_EQ(testkit::run_tamsel(args, dir.path()).exit_status, 0);
+        EXPECT_TRUE(testkit::read_file(dir.file("WHOLE.EPS")) == alone);
+    }
 }
 
 TEST(FrameOption, RefusesWhatIsNotANumberFromOne) {

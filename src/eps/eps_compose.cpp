@@ -4,16 +4,25 @@
 // it is silent), written as one picture.
 //
 // The screen starts transparent: browsers do not paint the background
-// colour. Each image is drawn at its place through its own colour table,
-// clipped to the screen, its transparent index leaving the screen as it
-// was. After each image before the N-th its disposal method applies: 0, 1
-// and 5 to 7 keep the screen, 2 clears the image's rectangle, 3 and 4 (as
-// both browsers read it) put back the screen from before the image.
+// colour. A screen 0 wide or high, or smaller than the first image, grows
+// to the first image's right and bottom edges, the image in its place, as
+// Chromium draws it (Firefox takes the image's size and moves it to 0,0).
+// Each image is drawn at its place through its own colour table, clipped
+// to the screen, its transparent index leaving the screen as it was.
+// After each image before the N-th its disposal method applies: 0, 1 and
+// 5 to 7 keep the screen, 2 clears the image's rectangle, 3 and 4 (as both
+// browsers read 4) put back the screen from before the image. Only the
+// rectangles drawn are touched, so the cost grows with the pixels drawn.
+//
+// --frame=1 on an image that covers the screen, with its transparent
+// pixels unpainted or without any, is the default's picture: the default's
+// handlers write it as they stream it, at the default's cost and memory.
 //
 // Memory: 6 bytes a screen pixel (red, green, blue, grey, palette index,
-// alpha), 6 more a pixel of an image's rectangle while disposal 3 needs
-// the screen from before it, and at the end at most 4 a pixel for a masked
-// picture's samples, once the copy is gone.
+// alpha), 6 more a pixel of an image's rectangle while disposal 3 or 4
+// needs the screen from before it, and at the end at most 4 a pixel for a
+// masked picture's samples, once the copy is gone: at most 12 bytes a
+// screen pixel.
 
 #include <algorithm>
 #include <cstdlib>
@@ -51,6 +60,10 @@ struct Drawing {
 };
 
 struct Composer {
+    // The first image is the whole picture: it covers the screen, and any
+    // transparent pixels stay unpainted (/T). The default's handlers write
+    // it as they stream it, at the default's cost.
+    bool direct;
     Screen screen;
     Drawing drawing;
     uint32_t images;  // images started
@@ -249,7 +262,20 @@ void write_screen() {
 
 }  // namespace
 
+// Whether the first image alone is the screen once drawn.
+bool first_image_is_the_screen() {
+    const GifImage& g = gif_image;
+    return eps_options.frame == 1 && g.left == 0 && g.top == 0 && g.width >= g.screen_width &&
+           g.height >= g.screen_height && g.width != 0 && g.height != 0 && (!g.transparent || eps_options.transparency);
+}
+
 void eps_compose_start_handler() {
+    if (composer.images == 0 && first_image_is_the_screen()) {
+        composer.direct = true;
+        composer.images = 1;
+        eps_start_handler();
+        return;
+    }
     if (composer.images == 0) {
         release();
         composer.any_table = false;
@@ -292,6 +318,10 @@ void eps_compose_start_handler() {
 }
 
 void eps_compose_line_handler() {
+    if (composer.direct) {
+        eps_line_handler();
+        return;
+    }
     const Screen& s = composer.screen;
     const Drawing& d = composer.drawing;
     if (s.block == nullptr) return;
@@ -315,6 +345,11 @@ void eps_compose_line_handler() {
 }
 
 void eps_compose_end_handler() {
+    if (composer.direct) {
+        eps_end_handler();
+        gif_stop_after_image();
+        return;
+    }
     if (composer.screen.block == nullptr) return;
     if (composer.images < eps_options.frame) {
         dispose();
@@ -329,5 +364,6 @@ uint32_t eps_compose_finish() {
     const uint32_t images = composer.images;
     release();
     composer.images = 0;
+    composer.direct = false;
     return images;
 }

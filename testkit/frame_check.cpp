@@ -24,9 +24,13 @@ constexpr size_t SCREEN_SIZE_OFFSET = 6;
 struct FrameAccount {
     uint32_t clean_images = 0;
     uint64_t width = 0, height = 0;
+    // --frame=1 of a first image that covers the screen, its transparent
+    // pixels unpainted or without any, streams as the default does: broken
+    // data leaves its file as far as it got.
+    bool streamed = false;
 };
 
-FrameAccount account_of(const std::string& input, const DecodeRun& decoded) {
+FrameAccount account_of(const std::string& input, const DecodeRun& decoded, const Mode& mode, uint32_t frame) {
     FrameAccount account;
     const std::string bytes = read_file(input);
     if (bytes.size() >= SCREEN_SIZE_OFFSET + 4) {
@@ -40,6 +44,9 @@ FrameAccount account_of(const std::string& input, const DecodeRun& decoded) {
         if (event.kind == GifEventKind::image_end) ++account.clean_images;
         if (event.kind != GifEventKind::image_start || !first) continue;
         first = false;
+        account.streamed = frame == 1 && event.left == 0 && event.top == 0 && event.width >= account.width &&
+                           event.height >= account.height && event.width != 0 && event.height != 0 &&
+                           (event.transparent < 0 || mode.options.transparency);
         account.width = std::max<uint64_t>(account.width, uint64_t{event.left} + event.width);
         account.height = std::max<uint64_t>(account.height, uint64_t{event.top} + event.height);
     }
@@ -69,7 +76,7 @@ ConversionOutcome check_frame_conversion(const std::string& input, const std::st
     ::unlink(output.c_str());
     const DecodeRun decoded = decode_file(input);
     outcome.result = decoded.result;
-    const FrameAccount account = account_of(input, decoded);
+    const FrameAccount account = account_of(input, decoded, mode, frame);
     const uint64_t largest = uint64_t{decoded.largest_width} * decoded.largest_height;
     if (max_area != 0 && (largest > max_area || account.width * account.height > max_area)) return outcome;
 
@@ -93,7 +100,9 @@ ConversionOutcome check_frame_conversion(const std::string& input, const std::st
         note(judge_converted(ended, account, mode, written));
         return outcome;
     }
-    if (!ended.progress.empty() || written) note("a file written, though image N never ended");
+    const bool streamed_as_far_as_it_got = account.streamed && ended.ending == RunEnding::fatal_data;
+    if ((!ended.progress.empty() || written) && !streamed_as_far_as_it_got)
+        note("a file written, though image N never ended");
     if (decoded.result == GIF_OK && decoded.errors == 0 && decoded.ends != 0) {
         // Fewer images than N: the reason names how many.
         const std::string held = ", but the GIF holds " + std::to_string(decoded.ends) +

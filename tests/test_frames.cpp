@@ -454,12 +454,45 @@ TEST(FrameOption, OneImageCoveringItsScreenIsTheDefaultsFile) {
     }
 }
 
+// --frame beside the other options: each still does what it does.
+TEST(FrameOption, GoesWithTheOtherOptions) {
+    struct Case {
+        Switches args;
+        const char* file;       // the file written
+        const char* holds;      // a text the file holds
+        bool quiet;             // nothing on standard output
+    };
+    const Case cases[] = {
+        {{"-q", "--frame=2", "/P", "anim"}, "ANIM.EPS", "%%BoundingBox", true},
+        {{"-k", "--frame=2", "/P", "anim", "missing"}, "ANIM.EPS", "%%BoundingBox", false},
+        {{"--keep-case", "--frame=2", "/P", "anim"}, "anim.eps", "%%Title: anim.eps", false},
+        {{"--dpi=144", "--frame=2", "/P", "anim"}, "ANIM.EPS", "%%HiResBoundingBox: 25 40 33 48", false},
+        {{"--frame=2", "/F", "/R", "/T", "/P", "anim"}, "ANIM.EPS", "/FlateDecode", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        testkit::TempDir dir;
+        testkit::write_gif(dir.file("anim.gif"), three_images());
+        const auto run = testkit::run_tamsel(c.args, dir.path());
+        EXPECT_EQ(run.exit_status, c.args[0] == "-k" ? 1 : 0) << run.errors;
+        EXPECT_EQ(run.output.empty(), c.quiet) << run.output;
+        const std::string file = testkit::read_file(dir.file(c.file));
+        EXPECT_NE(file.find(c.holds), std::string::npos) << file.substr(0, 400);
+    }
+}
+
 TEST(FrameOption, RefusesWhatIsNotANumberFromOne) {
     testkit::TempDir dir;
     for (const char* word : {"--frame=0", "--frame=x", "--frame=-1", "--frame=4294967296"}) {
         const auto run = testkit::run_tamsel({word, "anim"}, dir.path());
         EXPECT_EQ(run.exit_status, 1) << word;
         EXPECT_NE(run.errors.find("option --frame takes a whole number from 1, not "), std::string::npos) << run.errors;
+    }
+    for (const Switches& pdf : {Switches{"--pdf", "--frame=1", "anim"}, Switches{"--frame", "2", "-o", "anim.pdf", "anim"}}) {
+        const auto run = testkit::run_tamsel(pdf, dir.path());
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_NE(run.errors.find("tamsel: --frame N writes an EPS file only, not a PDF"), std::string::npos) << run.errors;
+        EXPECT_EQ(run.output, "");
     }
     const auto twice = testkit::run_tamsel({"--frame=1", "--frame=2", "anim"}, dir.path());
     EXPECT_EQ(twice.exit_status, 1);

@@ -45,6 +45,10 @@ inline constexpr char DRIVER_ABOUT_IMAGE_DATA[] = "broken image data";
 inline constexpr char DRIVER_ABOUT_FILE[] = "malformed GIF";
 inline constexpr char DRIVER_AT_OFFSET[] = " at byte offset ";
 
+// A switch given that means nothing in the files written, with the
+// switch and the files' extension.
+inline constexpr char DRIVER_NOTE_DOES_NOT_APPLY[] = "%s has nothing to do in a %s file, and is passed over";
+
 // Usage errors, with %s for the words they name, and the line after them.
 enum DriverUsageError : uint8_t {
     DRIVER_USAGE_NEEDS_ARGUMENT,     // the option as written, its argument's name
@@ -53,6 +57,7 @@ enum DriverUsageError : uint8_t {
     DRIVER_USAGE_OUTPUT_NAMES,       // the option's form, the number of NAMEs
     DRIVER_USAGE_BAD_NUMBER,         // the option as written, the largest number, the argument
     DRIVER_USAGE_BAD_COUNT,          // the option as written, the argument
+    DRIVER_USAGE_EPS_ONLY,           // the option's form
 };
 inline constexpr const char* DRIVER_USAGE_TEXTS[] = {
     "option %s needs a %s",
@@ -61,6 +66,7 @@ inline constexpr const char* DRIVER_USAGE_TEXTS[] = {
     "%s takes exactly one NAME, not %s",
     "option %s takes a whole number from 1 to %s, not %s",
     "option %s takes a whole number from 1, not %s",
+    "%s writes an EPS file only, not a PDF",
 };
 inline constexpr char DRIVER_TRY_HELP[] = "Try 'tamsel %s' for more information.";
 

@@ -34,9 +34,9 @@ FrameAccount account_of(const std::string& input, const DecodeRun& decoded, cons
     FrameAccount account;
     const std::string bytes = read_file(input);
     if (bytes.size() >= SCREEN_SIZE_OFFSET + 4) {
-        const auto byte = [&bytes](size_t i) { return static_cast<uint8_t>(bytes[i]); };
-        account.width = byte(SCREEN_SIZE_OFFSET) | byte(SCREEN_SIZE_OFFSET + 1) << 8;
-        account.height = byte(SCREEN_SIZE_OFFSET + 2) | byte(SCREEN_SIZE_OFFSET + 3) << 8;
+        const auto byte = [&bytes](size_t i) { return uint64_t{static_cast<uint8_t>(bytes[i])}; };
+        account.width = byte(SCREEN_SIZE_OFFSET) | byte(SCREEN_SIZE_OFFSET + 1) << 8u;
+        account.height = byte(SCREEN_SIZE_OFFSET + 2) | byte(SCREEN_SIZE_OFFSET + 3) << 8u;
     }
     bool first = true;
     for (const GifEvent& event : decoded.events) {

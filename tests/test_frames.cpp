@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -333,34 +334,46 @@ INSTANTIATE_TEST_SUITE_P(Frames, MadeFrames, testing::ValuesIn(made_gifs()),
 
 // The corpus's animations and images that do not cover their screen, at
 // their first, second and last image.
-TEST(CorpusFrames, DrawAsImageMagickAndPillowComposeThem) {
+const char* const corpus_frame_files[] = {
+    "image-gif/tests/samples/anim-gr.gif",
+    "libgd/tests/gif/gif-conformance/valid/dispose_none.gif",
+    "libgd/tests/gif/gif-conformance/valid/dispose_previous.gif",
+    "libgd/tests/gif/gif-conformance/valid/dispose_background.gif",
+    "libgd/tests/gif/gif-conformance/valid/overlapping_frames.gif",
+    "libgd/tests/gif/gif-conformance/valid/small_frame_big_canvas.gif",
+    "libgd/tests/gif/gif-conformance/valid/mixed_ct.gif",
+    // A panorama built up over 259 images; single images smaller than their screen.
+    "image-gif/tests/samples/sample_big.gif",
+    "pillow/Tests/images/first_frame_transparency.gif",
+    "libgd/tests/gif/bug00060.gif",
+};
+
+class CorpusFrames : public testing::TestWithParam<const char*> {};
+
+TEST_P(CorpusFrames, DrawAsImageMagickAndPillowComposeThem) {
     REQUIRE_CORPUS();
     REQUIRE_TOOL("gs");
     REQUIRE_TOOL("convert");
     REQUIRE_TOOL("pngtopnm");
     REQUIRE_TOOL(testkit::pillow_python());
-    const std::vector<std::string> files = {
-        "image-gif/tests/samples/anim-gr.gif",
-        "libgd/tests/gif/gif-conformance/valid/dispose_none.gif",
-        "libgd/tests/gif/gif-conformance/valid/dispose_previous.gif",
-        "libgd/tests/gif/gif-conformance/valid/dispose_background.gif",
-        "libgd/tests/gif/gif-conformance/valid/overlapping_frames.gif",
-        "libgd/tests/gif/gif-conformance/valid/small_frame_big_canvas.gif",
-        "libgd/tests/gif/gif-conformance/valid/mixed_ct.gif",
-    };
-    for (const std::string& file : files) {
-        SCOPED_TRACE(file);
-        testkit::TempDir dir;
-        std::filesystem::copy_file(testkit::corpus_dir() + "/" + file, dir.file("PIC.GIF"));
-        const auto run = convert(dir, 100000, {"/P"});
-        // The reason names how many images the file holds.
-        const std::string holds = "but the GIF holds ";
-        const size_t at = run.errors.find(holds);
-        ASSERT_NE(at, std::string::npos) << run.errors;
-        const auto images = static_cast<unsigned>(std::stoul(run.errors.substr(at + holds.size())));
-        expect_frames_as_oracles(dir, images, {1, 2, images});
-    }
+    testkit::TempDir dir;
+    std::filesystem::copy_file(testkit::corpus_dir() + "/" + GetParam(), dir.file("PIC.GIF"));
+    const auto run = convert(dir, 100000, {"/P"});
+    // The reason names how many images the file holds.
+    const std::string holds = "but the GIF holds ";
+    const size_t at = run.errors.find(holds);
+    ASSERT_NE(at, std::string::npos) << run.errors;
+    const auto images = static_cast<unsigned>(std::stoul(run.errors.substr(at + holds.size())));
+    expect_frames_as_oracles(dir, images, {1, 2, images});
 }
+
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusFrames, testing::ValuesIn(corpus_frame_files),
+                         [](const testing::TestParamInfo<const char*>& file) {
+                             std::string name = std::filesystem::path(file.param).stem().string();
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 // ps2pdf keeps the exact mask of the indexed, the RGB and the grey pictures.
 TEST(FrameMask, Ps2pdfKeepsItExactly) {

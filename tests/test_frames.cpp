@@ -234,7 +234,7 @@ std::string oracle_difference(const RgbImage& magick, const RgbImage& pillow) {
 
 const std::vector<Switches>& switch_sets() {
     static const std::vector<Switches> sets = {
-        {"/P"}, {"/P", "/R"}, {"/P", "/T"}, {"/P", "/R", "/T"}, {"/P", "/C", "/R", "/T"}, {"/P", "/C"},
+        {"/P"}, {"/P", "/R"}, {"/P", "/T"}, {"/P", "/R", "/T"}, {"/P", "/C", "/R", "/T"}, {"/P", "/C"}, {"/P", "/F", "/R", "/T"},
     };
     return sets;
 }

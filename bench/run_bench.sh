@@ -14,7 +14,7 @@
 # RUNS sets the timed runs per command (default 9); WORK_DIR the scratch
 # directory (default BUILD_DIR/bench-work; it is on the same disk as the
 # output, as the cp floor asks). Absolute times on a shared machine are
-# noise. The exit status comes from the memory rows only: the wall-time
+# noise. The exit status comes from the memory rows and the --frame row only: the wall-time
 # ratios against netpbm (whose three processes run in parallel, so its time
 # moves with the machine's load) and the scaling row (start-up against
 # conversion) miss on a loaded machine in most runs, and are printed for
@@ -42,6 +42,7 @@ cp_reference=3.0           # tamsel wall time / cp of an equal-sized file
 scaling_reference=1.5      # slowest / fastest time per megapixel
 compact_netpbm_aim=0.25    # cpu of /C / netpbm's pnmtops -psfilter -level=2 -rle -ascii85
 compact_default_aim=2.0    # cpu of /C / the default body's
+frame_limit=1.3            # cpu of --frame=1 / the default's, one image covering its screen: a target
 
 rm -rf "$work"
 mkdir -p "$work/on" "$work/off"
@@ -247,6 +248,20 @@ for pair in "${compact_gifs[@]}"; do
     add_row "cpu /C / default (aim), $name" "$(ratio "$ours" "$(median_of "default_$name" compact.txt)")" \
         "$compact_default_aim" info
 done
+
+echo
+echo "== (g) --frame=1 on the 2048 x 2048 photo, one image that covers its screen: cpu time"
+echo "   (user + system) against the default's, preview on, $runs interleaved rounds"
+mkdir -p frame/default frame/frame
+ln -s "$work/on/photo.gif" frame/default/photo.gif
+ln -s "$work/on/photo.gif" frame/frame/photo.gif
+MEASURE=cpu interleave frame.txt "$runs" \
+    default "$work/frame/default/PHOTO.EPS" "$tamsel $work/frame/default/photo" \
+    frame_1 "$work/frame/frame/PHOTO.EPS" "$tamsel --frame=1 $work/frame/frame/photo"
+sort frame.txt | awk '{ printf "median cpu %-20s %8.1f ms\n", $1, $2 * 1000 }'
+r=$(ratio "$(median_of frame_1 frame.txt)" "$(median_of default frame.txt)")
+add_row "cpu --frame=1 / default, one image covering its screen" "$r" "$frame_limit" \
+    "$(awk -v r="$r" -v l="$frame_limit" 'BEGIN { print (r <= l ? 1 : 0) }')"
 
 echo
 echo "== Results (medians; netpbm median $(awk -v t="$netpbm" 'BEGIN { printf "%.1f", t * 1000 }') ms)"

@@ -3,11 +3,13 @@
 // program's driver, run in this process. The first byte of the input
 // picks the writer's mode, every combination of its options (preview or
 // not, the hex, LZW or Flate body, grey or /R /T; a PDF, grey or /R /T):
-// its value modulo the number of modes, in the order of testkit::every_mode().
+// its value modulo the number of modes, in the order of testkit::every_mode(),
+// and how many times it holds that number is --frame=N (0: without).
 // The rest is the GIF; an empty input is an empty GIF in the first mode.
 #include "fuzz_main.h"
 
 #include "testkit/conversion_check.h"
+#include "testkit/frame_check.h"
 #include "testkit/modes.h"
 #include "testkit/work_files.h"
 
@@ -21,11 +23,16 @@ constexpr uint64_t FUZZ_MAX_WRITTEN_AREA = 1u << 18;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input = fuzz_support::work_dir() + "/input.gif";
-    const testkit::Mode& mode = testkit::mode_of_byte(size > 0 ? data[0] : 0);
+    const uint8_t byte = size > 0 ? data[0] : 0;
+    const testkit::Mode& mode = testkit::mode_of_byte(byte);
+    const auto frame = static_cast<uint32_t>(byte / testkit::every_mode().size());
     const std::string output = fuzz_support::work_dir() + "/OUTPUT." + eps_file_extension(mode.options);
     testkit::write_file(input, size > 0 ? data + 1 : data, size > 0 ? size - 1 : 0);
     const testkit::ConversionOutcome outcome =
-        testkit::check_conversion(input, output, mode, FUZZ_MAX_WRITTEN_AREA);
-    if (!outcome.problem.empty()) fuzz_support::fail("fuzz_convert", mode.name + ": " + outcome.problem);
+        frame == 0 ? testkit::check_conversion(input, output, mode, FUZZ_MAX_WRITTEN_AREA)
+                   : testkit::check_frame_conversion(input, output, mode, frame, FUZZ_MAX_WRITTEN_AREA);
+    if (!outcome.problem.empty())
+        fuzz_support::fail("fuzz_convert", mode.name + (frame == 0 ? "" : " --frame=" + std::to_string(frame)) + ": " +
+                                               outcome.problem);
     return 0;
 }

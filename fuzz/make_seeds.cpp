@@ -168,6 +168,19 @@ int main(int argc, char** argv) {
 
     int written = 0;
     for (const auto& [name, gif] : seeds) written += write_seed(dir, name, testkit::encode_gif(gif));
+    // The GIFs of several images once more with --frame=N, N from 1 to one
+    // beyond them, each in a mode of its own: the mode byte plus N times
+    // the number of modes.
+    const size_t modes = testkit::every_mode().size();
+    for (const auto& [name, gif] : seeds) {
+        if (gif.frames.size() < 2) continue;
+        const std::vector<uint8_t> bytes = testkit::encode_gif(gif);
+        for (size_t n = 1; n <= gif.frames.size() + 1 && n * modes + n % modes < 256; ++n) {
+            std::vector<uint8_t> input(bytes.size() + 1, static_cast<uint8_t>(n * modes + n % modes));
+            std::copy(bytes.begin(), bytes.end(), input.begin() + 1);
+            testkit::write_file(dir + "/convert/" + name + "-frame" + std::to_string(n), input);
+        }
+    }
     for (const auto& [name, bytes] : slides) written += write_seed(dir, name, bytes);
     // Further GIFs named on the command line, such as the corpus's, each in
     // one mode in turn: a corpus of hundreds would otherwise be read

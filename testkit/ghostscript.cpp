@@ -22,6 +22,13 @@ GhostscriptDrawing draw_with_ghostscript(const std::string& dir, const std::stri
         if (convert.exit_status != 0) return drawing;
     }
     drawing.drawn = read_pnm_file(dir + "/" + pnm, drawing.image);
+    if (drawing.drawn && device == "pngalpha") {
+        // The alpha channel as a grey image of its own.
+        RgbImage alpha;
+        drawing.drawn = run_shell("pngtopnm -alpha " + output + " >ghostscript-alpha.pgm", dir).exit_status == 0 &&
+                        read_pnm_file(dir + "/ghostscript-alpha.pgm", alpha) && alpha.pixels.size() == drawing.image.pixels.size();
+        for (const Rgb& a : alpha.pixels) drawing.image.alpha.push_back(a[0]);
+    }
     return drawing;
 }
 

@@ -18,7 +18,7 @@ struct GhostscriptDrawing {
 };
 
 // Draws file, in directory dir, with gs -dSAFER on the device given (pgmraw,
-// ppmraw, or png16m, read back through pngtopnm) and the further options
+// ppmraw, png16m, or pngalpha, read back through pngtopnm, with its alpha) and the further options
 // (resolution, page size, -dEPSCrop); the first page's image is read back.
 GhostscriptDrawing draw_with_ghostscript(const std::string& dir, const std::string& file,
                                          const std::string& device, const std::vector<std::string>& options);

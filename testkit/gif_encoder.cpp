@@ -276,10 +276,11 @@ std::vector<uint8_t> comment_extension(const std::string& text, size_t chunk) {
     return out;
 }
 
-std::vector<uint8_t> graphic_control_extension(uint16_t delay, int transparent, uint8_t block_size) {
+std::vector<uint8_t> graphic_control_extension(uint16_t delay, int transparent, uint8_t block_size, uint8_t disposal) {
     if (transparent > 255) throw std::invalid_argument("transparent index must be < 256");
     if (block_size == 0) throw std::invalid_argument("a sub-block holds at least one byte");
-    std::vector<uint8_t> fields{static_cast<uint8_t>(transparent >= 0 ? 1 : 0)};
+    if (disposal > 7) throw std::invalid_argument("the disposal method has 3 bits");
+    std::vector<uint8_t> fields{static_cast<uint8_t>((transparent >= 0 ? 1 : 0) | disposal << 2)};
     put16(fields, delay);
     fields.push_back(static_cast<uint8_t>(transparent >= 0 ? transparent : 0));
     fields.resize(block_size, 0);  // cut, or padded with zeros

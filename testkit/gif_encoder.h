@@ -121,7 +121,9 @@ std::vector<uint8_t> stored_order(const std::vector<uint8_t>& pixels, uint32_t w
 std::vector<uint8_t> comment_extension(const std::string& text, size_t chunk = 255);
 // transparent < 0: no transparent index. block_size other than GIF89a's 4
 // gives a malformed one: the four fields cut short, or followed by zeros.
-std::vector<uint8_t> graphic_control_extension(uint16_t delay = 0, int transparent = -1, uint8_t block_size = 4);
+// disposal is the method, 0 to 7, in flag bits 2 to 4.
+std::vector<uint8_t> graphic_control_extension(uint16_t delay = 0, int transparent = -1, uint8_t block_size = 4,
+                                               uint8_t disposal = 0);
 // id11: the 8-byte identifier plus 3-byte authentication code, exactly 11 bytes.
 std::vector<uint8_t> application_extension(const std::string& id11,
                                            const std::vector<uint8_t>& data);

@@ -59,7 +59,24 @@ ProgramText program_text_from(const std::string& no_arguments, const std::string
     return text;
 }
 
-RunOutcome classify_run(const std::string& output, const std::string& errors, int exit_status, int signal,
+// How the default's line ends when its file holds less than the screen.
+constexpr std::string_view FRAME_NOTE_END = "; --frame=1 draws the screen as viewers first show it";
+
+std::string without_frame_notes(const std::string& errors) {
+    std::string out;
+    for (size_t at = 0; at < errors.size();) {
+        size_t end = errors.find('\n', at);
+        end = end == std::string::npos ? errors.size() : end + 1;
+        const std::string_view line = std::string_view(errors).substr(at, end - at);
+        const bool note = line.starts_with("tamsel: ") && line.ends_with('\n') &&
+                          line.substr(0, line.size() - 1).ends_with(FRAME_NOTE_END);
+        if (!note) out += line;
+        at = end;
+    }
+    return out;
+}
+
+RunOutcome classify_run(const std::string& output, const std::string& all_errors, int exit_status, int signal,
                         const ProgramText& program) {
     RunOutcome out;
     auto fail = [&](const std::string& what) {
@@ -100,6 +117,7 @@ RunOutcome classify_run(const std::string& output, const std::string& errors, in
     }
     if (exit_status != expected_status)
         return fail("exit status " + std::to_string(exit_status) + ", expected " + std::to_string(expected_status));
+    const std::string errors = without_frame_notes(all_errors);
     if (out.ending == RunEnding::converted) {
         if (!errors.empty()) return fail("standard error after a conversion: " + errors.substr(0, 200));
     } else {

@@ -50,8 +50,13 @@ ProgramText program_text_from(const std::string& no_arguments, const std::string
 
 // Reads a finished run from its standard output and error. signal is the
 // signal that killed it, or 0. A run that converted leaves standard error
-// empty; every other ending leaves one reason line there and nothing else
-// (a sanitizer's report, say).
+// empty, save for the lines that say a file holds less than the GIF's
+// screen; every other ending leaves one reason line after those and
+// nothing else (a sanitizer's report, say).
+// Standard error without the lines that say a converted file holds less
+// than the GIF's screen.
+std::string without_frame_notes(const std::string& errors);
+
 RunOutcome classify_run(const std::string& output, const std::string& errors, int exit_status, int signal,
                         const ProgramText& program);
 

@@ -28,6 +28,7 @@ bool running_in_ci() {
 }
 
 bool tool_available(const std::string& name) {
+    if (name.starts_with('/')) return ::access(name.c_str(), X_OK) == 0;  // a tool named by its path
     const char* path = std::getenv("PATH");
     if (path == nullptr) return false;
     std::stringstream dirs(path);
@@ -49,6 +50,7 @@ std::string debian_package_of(const std::string& tool) {
         {"giftopnm", "netpbm"},          {"pngtopnm", "netpbm"},       {"mutool", "mupdf-tools"},          {"tifftopnm", "netpbm"},       {"epstool", "epstool"},
         {"latex", "texlive-latex-base"}, {"dvips", "texlive-latex-base"}, {"pdflatex", "texlive-latex-base"},
         {"repstopdf", "texlive-font-utils"}, {"valgrind", "valgrind"},  {"xargs", "findutils"},
+        {"/usr/bin/python3", "python3-pil"}, {"convert", "imagemagick"},
         {"qpdf", "qpdf"}, {"pdftocairo", "poppler-utils"}, {"pdfimages", "poppler-utils"}, {"pdfinfo", "poppler-utils"},
         {"img2pdf", "img2pdf"},
     };

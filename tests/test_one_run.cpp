@@ -21,6 +21,7 @@
 #include "testkit/conversion_check.h"
 #include "testkit/gif_encoder.h"
 #include "testkit/modes.h"
+#include "testkit/process_outcome.h"
 #include "testkit/test_env.h"
 #include "testkit/work_files.h"
 
@@ -122,7 +123,7 @@ std::vector<std::string> convert_in_one_run(const std::vector<std::pair<std::str
     }
     const auto run = testkit::run_tamsel(args, dir.path());
     EXPECT_EQ(run.exit_status, 0) << run.output;
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(testkit::without_frame_notes(run.errors), "");
     std::vector<std::string> files;
     for (const auto& [name, gif] : gifs) {
         std::string upper = name;

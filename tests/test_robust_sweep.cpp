@@ -3,8 +3,8 @@
 // every single bit flipped. Each copy goes through the decoder and through
 // the whole conversion in this process (on_error and the writer's stops
 // return), in the default mode of the writer and in one other (each mode
-// takes a share of the copies), and must end in a documented outcome with
-// nothing left open.
+// takes a share of the copies), and with --frame=N, and must end in a
+// documented outcome with nothing left open.
 // Each sweep counts how its copies end and fails when it never reached an
 // ending it should (a sweep whose damage all fell in the header would
 // prove little). ASan, UBSan and LeakSanitizer watch every run.
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "testkit/conversion_check.h"
+#include "testkit/frame_check.h"
 #include "testkit/gif_encoder.h"
 #include "testkit/gif_recorder.h"
 #include "testkit/modes.h"
@@ -155,8 +156,10 @@ protected:
     void write_variant(const std::vector<uint8_t>& variant) { testkit::write_file(input_, variant); }
 
     // Decoder and conversion checks for the variant on disk, the decode
-    // noted in reached.
-    std::string check_runs(Reached& reached) {
+    // noted in reached. Copy by copy, --frame=N too, N from 1 to one
+    // beyond the images; the default mode, which takes every copy, does so
+    // for every third.
+    std::string check_runs(Reached& reached, size_t copy) {
         const testkit::DecodeRun decoded = testkit::check_decode(input_);
         reached.add(decoded);
         if (!decoded.problem.empty()) return "decoder: " + decoded.problem;
@@ -167,6 +170,11 @@ protected:
         const testkit::ConversionOutcome converted = testkit::check_conversion(input_, output_, mode(), MAX_WRITTEN_AREA);
         if (!converted.problem.empty()) return "conversion: " + converted.problem;
         if (converted.result != decoded.result) return "conversion and decoder disagree on the result";
+        if (decoder_checks() && copy % 3 != 0) return {};
+        const auto frame = static_cast<uint32_t>(1 + copy % (sweep_case().gif.frames.size() + 1));
+        const testkit::ConversionOutcome framed =
+            testkit::check_frame_conversion(input_, output_, mode(), frame, MAX_WRITTEN_AREA);
+        if (!framed.problem.empty()) return "--frame=" + std::to_string(frame) + ": " + framed.problem;
         return {};
     }
 
@@ -200,7 +208,7 @@ TEST_P(RobustSweep, EveryCutEndsInADocumentedOutcome) {
         if (!converts(cut)) continue;
         write_variant(std::vector<uint8_t>(bytes_.begin(), bytes_.begin() + static_cast<long>(cut)));
         SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(bytes_.size()));
-        const std::string problem = check_runs(reached);
+        const std::string problem = check_runs(reached, cut);
         EXPECT_EQ(problem, "");
         if (!problem.empty()) ++failures;
         if (!decoder_checks()) continue;
@@ -262,7 +270,7 @@ TEST_P(RobustSweep, EveryBitFlipEndsInADocumentedOutcome) {
                 variant[byte] ^= mask;
                 write_variant(variant);
                 variant[byte] ^= mask;
-                const std::string problem = check_runs(reached);
+                const std::string problem = check_runs(reached, copy - 1);
                 EXPECT_EQ(problem, "") << "bit " << bit << " of byte " << byte;
                 if (!problem.empty()) ++failures;
             }

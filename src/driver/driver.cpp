@@ -153,13 +153,41 @@ void start_handler() {
     if (stop_status == 0) eps_start_handler();
 }
 
-void register_handlers() {
-    gif_set_line_handler(eps_line_handler);
+void compose_start_handler() {
+    if (stop_status == 0) eps_compose_start_handler();
+}
+
+void register_handlers(const EpsOptions& options) {
+    const bool compose = options.frame != 0;
+    gif_set_line_handler(compose ? eps_compose_line_handler : eps_line_handler);
     gif_set_palette_handler(eps_palette_handler);
-    gif_set_end_handler(eps_end_handler);
+    gif_set_end_handler(compose ? eps_compose_end_handler : eps_end_handler);
     gif_set_error_handler(fatal_error_handler);
-    gif_set_start_handler(start_handler);
+    gif_set_start_handler(compose ? compose_start_handler : start_handler);
     eps_set_stop_handler(stop_handler);
+}
+
+std::string size_text(uint32_t width, uint32_t height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+// The default writes each image by itself: when that is less than the
+// screen a viewer shows, the user is told, on standard error only.
+void note_what_the_file_holds(const GifOutcome& outcome) {
+    const GifImage& g = gif_image;
+    // The screen as the first image enlarges it in a browser.
+    const uint32_t screen_width = std::max<uint32_t>(g.screen_width, uint32_t{g.left} + g.width);
+    const uint32_t screen_height = std::max<uint32_t>(g.screen_height, uint32_t{g.top} + g.height);
+    const std::string screen = size_text(screen_width, screen_height);
+    if (outcome.images > 1) {
+        const std::string images = std::to_string(outcome.images);
+        print_reason(reason_name, driver_format(DRIVER_NOTE_IMAGE_OF,
+                                                {images, images, size_text(g.width, g.height), screen}));
+        return;
+    }
+    if (g.left == 0 && g.top == 0 && g.width >= screen_width && g.height >= screen_height) return;
+    const std::string place = std::to_string(g.left) + "," + std::to_string(g.top);
+    print_reason(reason_name, driver_format(DRIVER_NOTE_ONE_IMAGE, {size_text(g.width, g.height), place, screen}));
 }
 
 std::string usage_error(DriverUsageError error, std::initializer_list<std::string_view> words) {
@@ -305,6 +333,9 @@ DriverRead driver_read_command_line(int argc, const char* const* argv, CommandLi
                 case SWITCH_BAD_ARGUMENT:
                     error = usage_error(DRIVER_USAGE_BAD_NUMBER, {written, std::to_string(EPS_DPI_MOST), argument});
                     return DRIVER_READ_USAGE_ERROR;
+                case SWITCH_BAD_COUNT:
+                    error = usage_error(DRIVER_USAGE_BAD_COUNT, {written, argument});
+                    return DRIVER_READ_USAGE_ERROR;
             }
             continue;
         }
@@ -322,6 +353,11 @@ DriverRead driver_read_command_line(int argc, const char* const* argv, CommandLi
     }
     if (line.output != nullptr && output_names_container(line.output, EPS_CONTAINER_PDF))
         line.options.container = EPS_CONTAINER_PDF;
+    // A composed screen's masks and DeviceRGB samples have no PDF form here.
+    if (line.options.frame != 0 && line.options.container == EPS_CONTAINER_PDF) {
+        error = usage_error(DRIVER_USAGE_EPS_ONLY, {switch_usage_form(frame_row())});
+        return DRIVER_READ_USAGE_ERROR;
+    }
     return DRIVER_READ_CONVERT;
 }
 
@@ -344,6 +380,7 @@ GifResult driver_convert(std::string_view argument, const char* output) {
         }
     }
     GifResult result = argument == standard_stream ? convert_standard_input() : convert_file(argument);
+    const uint32_t composed = eps_options.frame != 0 ? eps_compose_finish() : 0;
     if (stop_status != 0) {
         // What the stopped image wrote stays as far as it went; nothing is
         // sent to standard output.
@@ -356,6 +393,15 @@ GifResult driver_convert(std::string_view argument, const char* output) {
     }
     switch (result) {
         case GIF_OK:
+            if (eps_options.frame != 0 && failure.images != 0 && composed < eps_options.frame) {
+                const std::string held = failure.images == 1 ? std::string(DRIVER_ONE_IMAGE)
+                                                             : std::to_string(failure.images) + DRIVER_IMAGES;
+                print_reason(reason_name,
+                             driver_format(DRIVER_REASON_FRAME_BEYOND, {std::to_string(eps_options.frame), held}));
+                result = GIF_BAD_FORMAT;
+                break;
+            }
+            if (eps_options.frame == 0 && failure.images != 0) note_what_the_file_holds(failure);
             // Nothing written is not a success.
             if (failure.images != 0) break;
             result = GIF_BAD_FORMAT;
@@ -407,7 +453,7 @@ int driver_run_batch(const CommandLine& line) {
                                        {switch_label(*row), eps_file_extension(options)}).c_str());
         }
     say(banner);
-    register_handlers();
+    register_handlers(options);
     eps_options = options;
     if (line.names.empty()) std::fputs(usage_line().c_str(), stderr);
 

@@ -11,6 +11,17 @@
 inline constexpr char DRIVER_REASON_OUTPUT_IS_INPUT[] = "it is the output file too, and is not overwritten";
 inline constexpr char DRIVER_REASON_NO_IMAGE[] = "the GIF holds no image";
 inline constexpr char DRIVER_REASON_ENDS_BEFORE_IMAGE[] = "the file ends before its first image";
+// --frame=N beyond the images: N, then the images the GIF holds.
+inline constexpr char DRIVER_REASON_FRAME_BEYOND[] = "--frame=%s, but the GIF holds %s";
+inline constexpr char DRIVER_ONE_IMAGE[] = "1 image";
+inline constexpr char DRIVER_IMAGES[] = " images";
+// The default's file holds less than the screen a viewer shows: the
+// image's number, the images, its size and the screen's size; or, for one
+// image, its size, its place and the screen's size.
+inline constexpr char DRIVER_NOTE_IMAGE_OF[] =
+    "the EPS holds image %s of %s alone, %s of the %s screen; --frame=1 draws the screen as viewers first show it";
+inline constexpr char DRIVER_NOTE_ONE_IMAGE[] =
+    "the EPS holds its one image alone, %s at %s of the %s screen; --frame=1 draws the screen as viewers first show it";
 // Not found under any of the names tried: " (tried NAME.GIF, NAME.gif)".
 inline constexpr char DRIVER_REASON_TRIED[] = " (tried %s)";
 inline constexpr char DRIVER_NAMES_BETWEEN[] = ", ";
@@ -45,6 +56,8 @@ enum DriverUsageError : uint8_t {
     DRIVER_USAGE_STANDARD_INPUT_TWICE,  // the name of standard input
     DRIVER_USAGE_OUTPUT_NAMES,       // the option's form, the number of NAMEs
     DRIVER_USAGE_BAD_NUMBER,         // the option as written, the largest number, the argument
+    DRIVER_USAGE_BAD_COUNT,          // the option as written, the argument
+    DRIVER_USAGE_EPS_ONLY,           // the option's form
 };
 inline constexpr const char* DRIVER_USAGE_TEXTS[] = {
     "option %s needs a %s",
@@ -52,6 +65,8 @@ inline constexpr const char* DRIVER_USAGE_TEXTS[] = {
     "%s (standard input) may be named only once",
     "%s takes exactly one NAME, not %s",
     "option %s takes a whole number from 1 to %s, not %s",
+    "option %s takes a whole number from 1, not %s",
+    "%s writes an EPS file only, not a PDF",
 };
 inline constexpr char DRIVER_TRY_HELP[] = "Try 'tamsel %s' for more information.";
 

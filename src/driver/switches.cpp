@@ -41,6 +41,19 @@ SwitchStep set_output(CommandLine& line, const char* file) {
     line.output = file;
     return SWITCH_READ_ON;
 }
+// A whole number from 1, in decimal digits only.
+SwitchStep set_frame(CommandLine& line, const char* number) {
+    if (line.options.frame != 0) return SWITCH_GIVEN_TWICE;
+    uint64_t n = 0;
+    for (const char* c = number; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') return SWITCH_BAD_COUNT;
+        n = n * 10 + static_cast<uint64_t>(*c - '0');
+        if (n > UINT32_MAX) return SWITCH_BAD_COUNT;
+    }
+    if (n == 0) return SWITCH_BAD_COUNT;
+    line.options.frame = static_cast<uint32_t>(n);
+    return SWITCH_READ_ON;
+}
 SwitchStep set_keep_going(CommandLine& line, const char*) {
     line.keep_going = true;
     return SWITCH_READ_ON;
@@ -94,6 +107,8 @@ constexpr SwitchRow rows[] = {
      "no banner, progress or closing text; reasons still go to\nstandard error", set_quiet},
     {SWITCH_KIND_FORM, '\0', nullptr, nullptr, nullptr, EPS_STANDARD_OUTPUT,
      "as NAME: read the GIF from standard input; the EPS goes\nto standard output unless -o names a file", nullptr},
+    {SWITCH_KIND_OPTION, '\0', nullptr, "--frame", "N", nullptr,
+     "the GIF's screen as viewers show it once images 1 to N\nare drawn, in one file; N from 1", set_frame},
     {SWITCH_KIND_OPTION, '\0', "--", nullptr, nullptr, nullptr,
      "end of switches and options: every later word is a NAME", end_options},
     {SWITCH_KIND_OPTION, '\0', "-h", "--help", nullptr, nullptr, "print this help and exit", ask_help},
@@ -143,7 +158,8 @@ constexpr const char* help_closing =
     "  1  \"Error code 1\": a file could not be opened; a fatal error (the image\n"
     "     data, the EPS file or memory); or a usage error\n"
     "  2  \"Error code 2\": a file does not begin like a GIF file\n"
-    "  3  \"Error code 3\": a malformed GIF file, or one that holds no image\n"
+    "  3  \"Error code 3\": a malformed GIF file, or one that holds no image, or\n"
+    "     fewer images than --frame names\n"
     "With -k, the status of the first file that failed.\n";
 constexpr const char* usage_line_text = "Usage: tamsel %S NAME...  (tamsel %H for more)\n";
 
@@ -264,6 +280,7 @@ bool output_names_container(std::string_view file, EpsContainer container) {
 const SwitchRow& output_row() { return row_of(set_output); }
 const SwitchRow& help_row() { return row_of(ask_help); }
 const SwitchRow& dpi_row() { return row_of(set_dpi); }
+const SwitchRow& frame_row() { return row_of(set_frame); }
 
 std::string switch_list() {
     std::string out;

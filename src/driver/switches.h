@@ -34,6 +34,7 @@ enum SwitchStep : uint8_t {
     SWITCH_VERSION,         // print the version; nothing is converted
     SWITCH_GIVEN_TWICE,     // a usage error: the option may be given once
     SWITCH_BAD_ARGUMENT,    // a usage error: the argument is not one the option takes
+    SWITCH_BAD_COUNT,       // a usage error: the argument is not a whole number from 1
 };
 
 enum SwitchKind : uint8_t {
@@ -79,6 +80,7 @@ bool output_names_container(std::string_view file, EpsContainer container);
 const SwitchRow& output_row();
 const SwitchRow& help_row();
 const SwitchRow& dpi_row();
+const SwitchRow& frame_row();
 
 // The switches one after another, as the not-a-switch line lists them: "/P /C /R /T".
 std::string switch_list();

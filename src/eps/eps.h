@@ -67,6 +67,11 @@ struct EpsOptions {
     // An image's transparent pixels left unpainted: a masked image
     // (PostScript Level 3). Images without a transparent index are as without.
     bool transparency = false;
+    // 0: each image is written by itself, as it always was. N from 1: one
+    // file of the GIF's logical screen as a viewer shows it once images 1
+    // to N are drawn (the composer's handlers below); later images are not
+    // read.
+    uint32_t frame = 0;
     // The pixels to the inch the picture is drawn at, from 1 to
     // EPS_DPI_MOST; the preview states it too. 0: no resolution is stated,
     // and a pixel is 1.25 points with the preview, 1 point without.
@@ -87,6 +92,20 @@ void eps_palette_handler(uint16_t count, const uint8_t (*palette)[3]);
 void eps_line_handler();
 void eps_start_handler();
 void eps_end_handler();
+
+// The composer's handlers, for a frame other than 0: each image is drawn
+// on the screen through its own colour table and disposed of by its
+// Graphic Control Extension, and at the end of image eps_options.frame the
+// screen is written. The palette handler is eps_palette_handler's too.
+void eps_compose_start_handler();
+void eps_compose_line_handler();
+void eps_compose_end_handler();
+
+// The images the composer has drawn of the last file, and its screen
+// freed; call it once the decode is over. Short of eps_options.frame,
+// nothing was written. The caller calls it after every decode with these
+// handlers, also after a stop; eps_reset does not reach the composer.
+uint32_t eps_compose_finish();
 
 // The writer's fatal stops (a file that cannot be created or written, a
 // store that cannot be allocated) print their message and then call the

@@ -26,7 +26,7 @@ void eps_chain_write(const EpsChain& chain, std::FILE* file, const uint8_t* stor
                      const uint8_t (&sample_of_index)[256]) {
     chain.text->begin(file, chain.layout);
     chain.compressor->begin(chain.text->write);
-    const uint64_t total = static_cast<uint64_t>(g.width) * g.height;
+    const uint64_t total = static_cast<uint64_t>(g.width) * g.height * g.samples_per_pixel;
     for (uint64_t done = 0; done < total;) {
         const auto n = static_cast<size_t>(std::min<uint64_t>(SAMPLE_PIECE, total - done));
         for (size_t i = 0; i < n; ++i) samples[i] = sample_of_index[store[done + i]];
@@ -38,9 +38,9 @@ void eps_chain_write(const EpsChain& chain, std::FILE* file, const uint8_t* stor
 }
 
 uint64_t eps_chain_most_size(const EpsChain& chain, const EpsGeometry& g) {
-    const uint64_t samples_total = static_cast<uint64_t>(g.width) * g.height;
+    const uint64_t samples_total = static_cast<uint64_t>(g.width) * g.height * g.samples_per_pixel;
     const uint64_t most = chain.text->most_size(chain.compressor->most_size(samples_total), chain.layout);
-    const EpsTextLayout rows{g.width, false};
+    const EpsTextLayout rows{g.width * g.samples_per_pixel, false};
     return std::max(most, eps_text_row(EPS_TEXT_HEX).most_size(samples_total, rows));
 }
 

@@ -103,11 +103,31 @@ Filters write_filters(std::FILE* file, const EpsChain& chain) {
     return f;
 }
 
+// The image dictionary's entries that a data and a mask dictionary share.
+void write_image_entries(std::FILE* file, const char* decode) {
+    std::fprintf(file,
+                 "/ImageType 1\r\n"
+                 "/Width width\r\n"
+                 "/Height height\r\n"
+                 "/BitsPerComponent 8\r\n"
+                 "/Decode [%s]\r\n"
+                 "/ImageMatrix [width 0 0 height neg 0 height]\r\n",
+                 decode);
+}
+
+// The Decode array of direct samples: 0 to 1 for each component.
+const char* direct_decode(uint32_t components) { return components == 3 ? "0 1 0 1 0 1" : "0 1"; }
+
 // The dopic procedure: the data source, the colour space, image with its
 // operands.
 void write_picture_procedure(std::FILE* file, const EpsDocument& d) {
     const bool filtered = eps_chain_filtered(d.chain);
-    if (!filtered) std::fputs("/picstr width string def\r\n", file);
+    if (!filtered) {
+        if (d.geometry.samples_per_pixel == 1)
+            std::fputs("/picstr width string def\r\n", file);
+        else
+            std::fprintf(file, "/picstr width %u mul string def\r\n", d.geometry.samples_per_pixel);
+    }
     std::fputs("/dopic {\r\n"
                "gsave\r\n",
                file);
@@ -120,11 +140,22 @@ void write_picture_procedure(std::FILE* file, const EpsDocument& d) {
             std::fprintf(file, "{currentfile picstr %s pop}", d.chain.text->string_reader);
     };
     const EpsColourSpace& space = d.colours;
-    if (!space.indexed && !space.masked) {
+    if (!space.indexed && !space.masked && space.components == 1) {
         std::fputs("width height 8\r\n"
                    "[width 0 0 height neg 0 height]\r\n",
                    file);
         put_source();
+    } else if (space.mask_sample) {
+        // Each pixel's mask sample comes first; a mask of 0 leaves the
+        // pixel unpainted, 255 paints it.
+        std::fprintf(file, "/%s setcolorspace\r\n", space.device == EpsDeviceSpace::rgb ? "DeviceRGB" : "DeviceGray");
+        std::fputs("<<\r\n/ImageType 3\r\n/InterleaveType 1\r\n/DataDict <<\r\n", file);
+        write_image_entries(file, direct_decode(space.components));
+        std::fputs("/DataSource ", file);
+        put_source();
+        std::fputs("\r\n>>\r\n/MaskDict <<\r\n", file);
+        write_image_entries(file, "1 0");
+        std::fputs(">>\r\n>>", file);
     } else {
         if (space.indexed)
             write_indexed_space(file, space);
@@ -134,14 +165,25 @@ void write_picture_procedure(std::FILE* file, const EpsDocument& d) {
             std::fprintf(file, "<<\r\n/ImageType 4\r\n/MaskColor [%u]\r\n", unsigned{space.masked_index});
         else
             std::fputs("<<\r\n/ImageType 1\r\n", file);
-        std::fprintf(file,
-                     "/Width width\r\n"
-                     "/Height height\r\n"
-                     "/BitsPerComponent 8\r\n"
-                     "/Decode [0 %u]\r\n"
-                     "/ImageMatrix [width 0 0 height neg 0 height]\r\n"
-                     "/DataSource ",
-                     space.indexed ? space.lookup_entries - 1 : 1u);
+        if (space.indexed) {
+            std::fprintf(file,
+                         "/Width width\r\n"
+                         "/Height height\r\n"
+                         "/BitsPerComponent 8\r\n"
+                         "/Decode [0 %u]\r\n"
+                         "/ImageMatrix [width 0 0 height neg 0 height]\r\n"
+                         "/DataSource ",
+                         space.lookup_entries - 1);
+        } else {
+            std::fprintf(file,
+                         "/Width width\r\n"
+                         "/Height height\r\n"
+                         "/BitsPerComponent 8\r\n"
+                         "/Decode [%s]\r\n"
+                         "/ImageMatrix [width 0 0 height neg 0 height]\r\n"
+                         "/DataSource ",
+                         direct_decode(space.components));
+        }
         put_source();
         std::fputs("\r\n>>", file);
     }

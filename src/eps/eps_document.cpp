@@ -158,3 +158,54 @@ void eps_end_handler() {
 void eps_send_standard_output() {
     if (!eps_file_send_aside()) eps_write_failed(errno);
 }
+
+bool eps_write_whole(const EpsCapture& whole, EpsPicture picture, const uint8_t* samples, const uint8_t* preview) {
+    release_image();
+    if (!eps_file_create(output_name.c_str())) {
+        eps_stop_with(with_name(EPS_MESSAGE_CREATING_FAILED), system_reason(errno));
+        return false;
+    }
+    EpsDocument& d = document;
+    d.options = &eps_options;
+    d.title = (output_title.empty() ? output_name : output_title).c_str();
+    d.capture = &whole;
+    d.picture = &eps_picture_row(picture);
+    d.colours = eps_picture_colours(*d.picture, whole);
+    d.geometry = container().lay_out(whole.width, whole.height, eps_options);
+    d.geometry.samples_per_pixel = d.picture->samples_per_pixel;
+    // The preview's store holds grey levels, or the indices of an indexed
+    // picture, with the unpainted pixels already white, save for a masked
+    // index.
+    d.geometry.paper_index = d.colours.masked && !d.colours.mask_sample ? d.colours.masked_index : EPS_NO_PAPER_INDEX;
+    EpsOptions chain_options = eps_options;
+    if (container().own_chain) {
+        chain_options.compressor = container().compressor;
+        chain_options.text = container().text;
+    }
+    d.chain = eps_chain_of(chain_options, *d.picture, d.geometry);
+    if (eps_options.console != nullptr)
+        std::fprintf(eps_options.console, EPS_MESSAGE_WRITING, output_name.c_str(),
+                     eps_options.preview && container().has_preview ? EPS_MESSAGE_WITH : EPS_MESSAGE_WITHOUT,
+                     whole.width, whole.height);
+    container().begin(eps_file, d);
+    if (!container().fits(d, preview, eps_chain_most_size(d.chain, d.geometry))) {
+        eps_stop_with(with_name(EPS_MESSAGE_WRITING_FAILED), container().too_large_reason);
+        return false;
+    }
+    eps_chain_write(d.chain, eps_file, samples, d.geometry, eps_picture_samples(*d.picture, whole));
+    if (!container().end(eps_file, d, preview)) {
+        eps_write_failed(errno);
+        return false;
+    }
+    const bool written = eps_file_close();
+    const int error = errno;
+    if (!written) {
+        eps_write_failed(error);
+        return false;
+    }
+    return true;
+}
+
+void eps_stop_for_memory(uint32_t width, uint32_t height) {
+    eps_stop_with(EPS_MESSAGE_NO_MEMORY, no_store_reason(width, height), true);
+}

@@ -84,6 +84,7 @@ struct EpsGeometry {
     // A palette index the preview shows white whatever its grey level (the
     // transparent one of a masked picture), or EPS_NO_PAPER_INDEX.
     uint32_t paper_index = EPS_NO_PAPER_INDEX;
+    uint32_t samples_per_pixel = 1;  // bytes of the body a pixel
 };
 
 // The current image as palette indices, one byte per pixel, rows top first,
@@ -116,3 +117,13 @@ bool write_tiff_preview(const EpsGeometry& g, const uint8_t* store, const uint8_
 
 // Drops the file built aside for standard output without sending it.
 void eps_file_drop_aside();
+
+// Writes a whole file at once from a picture composed aside: samples in
+// the picture row's form, and for the preview one byte a pixel (grey
+// levels, or palette indices) looked up in whole.levels. False after a
+// stop, whose message and reason are out.
+enum EpsPicture : uint8_t;
+bool eps_write_whole(const EpsCapture& whole, EpsPicture picture, const uint8_t* samples, const uint8_t* preview);
+
+// Stops as a store that cannot be allocated does, for a picture of this size.
+void eps_stop_for_memory(uint32_t width, uint32_t height);

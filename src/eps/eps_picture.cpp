@@ -9,10 +9,13 @@ namespace {
 
 // In the order of EpsPicture.
 constexpr EpsPictureRow picture_table[] = {
-    {EPS_PICTURE_GREY, 1, EpsDeviceSpace::grey, EpsLookup::none, false, 1},
-    {EPS_PICTURE_COLOUR, 2, EpsDeviceSpace::rgb, EpsLookup::palette, false, 1},
-    {EPS_PICTURE_MASKED_COLOUR, 3, EpsDeviceSpace::rgb, EpsLookup::palette, true, 1},
-    {EPS_PICTURE_MASKED_GREY, 3, EpsDeviceSpace::grey, EpsLookup::levels, true, 1},
+    {EPS_PICTURE_GREY, 1, EpsDeviceSpace::grey, EpsLookup::none, false, 1, false},
+    {EPS_PICTURE_COLOUR, 2, EpsDeviceSpace::rgb, EpsLookup::palette, false, 1, false},
+    {EPS_PICTURE_MASKED_COLOUR, 3, EpsDeviceSpace::rgb, EpsLookup::palette, true, 1, false},
+    {EPS_PICTURE_MASKED_GREY, 3, EpsDeviceSpace::grey, EpsLookup::levels, true, 1, false},
+    {EPS_PICTURE_RGB, 2, EpsDeviceSpace::rgb, EpsLookup::none, false, 3, false},
+    {EPS_PICTURE_MASK_RGB, 3, EpsDeviceSpace::rgb, EpsLookup::none, true, 4, true},
+    {EPS_PICTURE_MASK_GREY, 3, EpsDeviceSpace::grey, EpsLookup::none, true, 2, true},
 };
 
 constexpr bool rows_in_enum_order() {
@@ -52,7 +55,9 @@ EpsColourSpace eps_picture_colours(const EpsPictureRow& picture, const EpsCaptur
     space.device = picture.space;
     space.indexed = picture.lookup != EpsLookup::none;
     space.masked = picture.masked;
-    space.masked_index = picture.masked ? capture.transparent_index : 0;
+    space.masked_index = picture.masked && !picture.mask_sample ? capture.transparent_index : 0;
+    space.mask_sample = picture.mask_sample;
+    space.components = picture.space == EpsDeviceSpace::rgb && picture.lookup == EpsLookup::none ? 3 : 1;
     if (!space.indexed) return space;
     space.lookup_entries = LOOKUP_ENTRIES;
     space.bytes_per_entry = picture.lookup == EpsLookup::palette ? 3 : 1;

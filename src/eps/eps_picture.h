@@ -15,8 +15,12 @@ enum EpsPicture : uint8_t {
     EPS_PICTURE_COLOUR,         // indices into the GIF's palette, in RGB
     EPS_PICTURE_MASKED_COLOUR,  // the same, the transparent index unpainted
     EPS_PICTURE_MASKED_GREY,    // indices into the grey levels, the transparent index unpainted
+    // Composed screens, whose pixels come from several colour tables:
+    EPS_PICTURE_RGB,            // red, green and blue samples
+    EPS_PICTURE_MASK_RGB,       // a mask sample, then red, green and blue: unpainted where the mask is 0
+    EPS_PICTURE_MASK_GREY,      // a mask sample, then the grey level: unpainted where the mask is 0
 };
-inline constexpr uint32_t EPS_PICTURE_COUNT = 4;
+inline constexpr uint32_t EPS_PICTURE_COUNT = 7;
 
 // The device colour space the samples, or the lookup table's entries, lie in.
 enum class EpsDeviceSpace : uint8_t { grey, rgb };
@@ -35,6 +39,10 @@ struct EpsPictureRow {
     EpsLookup lookup;
     bool masked;             // the transparent index is left unpainted
     uint32_t samples_per_pixel;
+    // The mask travels as the first sample of each pixel (an ImageType 3
+    // dictionary with interleaved samples) rather than as one colour: exact
+    // whatever colours the opaque pixels use.
+    bool mask_sample;
 };
 
 const EpsPictureRow& eps_picture_row(EpsPicture picture);
@@ -56,6 +64,8 @@ struct EpsColourSpace {
     const uint8_t* lookup;
     bool masked;
     uint8_t masked_index;
+    bool mask_sample;     // the mask is each pixel's first sample, not masked_index
+    uint32_t components;  // colour samples a pixel: 1 grey, 3 red, green, blue
 };
 
 EpsColourSpace eps_picture_colours(const EpsPictureRow& picture, const EpsCapture& capture);

@@ -41,7 +41,7 @@ void hex_flush() {
 }
 
 EpsTextLayout hex_layout(const EpsPictureRow&, const EpsGeometry& g, bool compressed) {
-    return {compressed ? HEX_LINE_BYTES : g.width, compressed};
+    return {compressed ? HEX_LINE_BYTES : g.width * g.samples_per_pixel, compressed};
 }
 // A line's bytes; a layout without lines is one endless line.
 uint32_t hex_line_bytes() { return hex.layout.line_bytes != 0 ? hex.layout.line_bytes : UINT32_MAX; }

@@ -52,8 +52,10 @@
 //   image, and of that image only (gif_image.transparent). A later one
 //   before the same image replaces it; one whose first sub-block has
 //   another size is passed over like any other extension and changes
-//   nothing. A plain text extension does not use it up. Nothing else of it
-//   (delay, disposal) is kept: each image is decoded by itself.
+//   nothing. A plain text extension does not use it up. The same block's
+//   disposal method (flag bits 2 to 4) is kept for the same image
+//   (gif_image.disposal), as 0 to 7, for a user that draws the images on
+//   one screen; the delay is not kept.
 #pragma once
 
 #include <cstdint>
@@ -100,6 +102,7 @@ struct GifImage {
     uint16_t background;     // background colour index of the logical screen
     bool transparent;        // the current image has a transparent index (its Graphic Control Extension)
     uint8_t transparent_index; // that index, 0 to 255, even one beyond the colour table; 0 when none
+    uint8_t disposal;        // the disposal method of its Graphic Control Extension, 0 to 7; 0 when none
     uint16_t palette_count;  // entries of the colour table read last; 0 while the file has had none
     uint16_t palette_most;   // most entries of any colour table this file has read; 0 while none
     uint8_t palette[256][3]; // the colour table read last: red, green, blue
@@ -141,6 +144,12 @@ void gif_set_palette_handler(GifPaletteHandler handler);
 void gif_set_error_handler(GifErrorHandler handler);
 void gif_set_end_handler(GifEndHandler handler);
 void gif_set_start_handler(GifStartHandler handler);
+
+// Called from on_image_end: no image after this one is read, and the
+// decode returns GIF_OK there, as at the trailer (gif_outcome.trailer
+// stays false). A user that needs the first images only thus never sees a
+// broken later one.
+void gif_stop_after_image();
 
 // Decodes every image of the file at path, calling the handlers.
 // If on_error returns, decoding stops at once: no further on_line, no

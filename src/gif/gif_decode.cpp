@@ -20,6 +20,8 @@ constexpr int GIF_TRAILER = 0x3B;           // ';'
 constexpr int GIF_GRAPHIC_CONTROL_LABEL = 0xF9;
 constexpr int GIF_GRAPHIC_CONTROL_SIZE = 4;     // flags, delay (2 bytes), transparent index
 constexpr int GIF_FLAG_TRANSPARENT = 0x01;
+constexpr int GIF_DISPOSAL_SHIFT = 2;
+constexpr int GIF_DISPOSAL_BITS = 0x07;
 constexpr int GIF_FLAG_COLOUR_TABLE = 0x80;
 constexpr int GIF_FLAG_INTERLACED = 0x40;
 constexpr int GIF_FLAG_TABLE_BITS = 0x07;
@@ -42,6 +44,8 @@ struct GifStream {
     // image: it belongs to the next image only.
     bool control_transparent;
     uint8_t control_transparent_index;
+    uint8_t control_disposal;
+    bool stop_requested;  // a handler has had enough images
     // The reason for a refused aspect byte, filled in from its format: room
     // for the longest ratio and byte.
     char aspect_reason[sizeof GIF_REASON_ASPECT_RATIO_FORMAT + 32];
@@ -105,8 +109,10 @@ bool gif_read_image() {
     gif_image.interlaced = static_cast<uint16_t>(flags & GIF_FLAG_INTERLACED);
     gif_image.transparent = gif_stream.control_transparent;
     gif_image.transparent_index = gif_stream.control_transparent_index;
+    gif_image.disposal = gif_stream.control_disposal;
     gif_stream.control_transparent = false;
     gif_stream.control_transparent_index = 0;
+    gif_stream.control_disposal = 0;
 
     if (flags & GIF_FLAG_COLOUR_TABLE) {
         const int bits = (flags & GIF_FLAG_TABLE_BITS) + 1;
@@ -144,6 +150,7 @@ void gif_read_graphic_control() {
         if (fields[3] < 0) return;
         gif_stream.control_transparent = (fields[0] & GIF_FLAG_TRANSPARENT) != 0;
         gif_stream.control_transparent_index = gif_stream.control_transparent ? static_cast<uint8_t>(fields[3]) : 0;
+        gif_stream.control_disposal = static_cast<uint8_t>((fields[0] >> GIF_DISPOSAL_SHIFT) & GIF_DISPOSAL_BITS);
     }
     if (length > 0) gif_skip_data_blocks();  // through the terminator
 }
@@ -191,6 +198,7 @@ GifResult gif_read_stream() {
                 return GIF_OK;
             case GIF_IMAGE_INTRODUCER:
                 if (!gif_read_image()) return GIF_BAD_FORMAT;
+                if (gif_stream.stop_requested) return GIF_OK;
                 break;
             case GIF_EXTENSION_INTRODUCER:
                 if (gif_read_byte() == GIF_GRAPHIC_CONTROL_LABEL) {
@@ -222,6 +230,8 @@ GifResult gif_decode_input() {
 }
 
 }  // namespace
+
+void gif_stop_after_image() { gif_stream.stop_requested = true; }
 
 GifResult gif_decode(const char* path) {
     gif_clear_state();

@@ -19,6 +19,7 @@
 #include "testkit/frame_oracles.h"
 #include "testkit/ghostscript.h"
 #include "testkit/gif_encoder.h"
+#include "testkit/pdf_checks.h"
 #include "testkit/pnm.h"
 #include "testkit/test_env.h"
 #include "testkit/work_files.h"
@@ -191,9 +192,19 @@ Rgb expected_colour(const RgbImage& screen, size_t i, bool colour) {
 // "" when the file draws the screen exactly, else the first pixels that differ.
 std::string drawing_difference(const testkit::TempDir& dir, const RgbImage& screen, const Switches& switches) {
     const bool masked = has(switches, "/T");
-    const auto gs = testkit::draw_with_ghostscript(dir.path(), "PIC.EPS", masked ? "pngalpha" : "png16m",
-                                                   {"-r72", "-dEPSCrop", "-dGraphicsAlphaBits=1"});
-    if (!gs.drawn) return "Ghostscript drew nothing: " + gs.run.errors;
+    // The EPS drawn by Ghostscript, the PDF by MuPDF, with alpha where masked.
+    struct {
+        RgbImage image;
+    } gs;
+    if (has(switches, "--pdf")) {
+        std::string error;
+        if (!testkit::draw_pdf_with_alpha(dir.path(), "PIC.PDF", gs.image, error)) return "MuPDF drew nothing: " + error;
+    } else {
+        const auto drawing = testkit::draw_with_ghostscript(dir.path(), "PIC.EPS", masked ? "pngalpha" : "png16m",
+                                                            {"-r72", "-dEPSCrop", "-dGraphicsAlphaBits=1"});
+        if (!drawing.drawn) return "Ghostscript drew nothing: " + drawing.run.errors;
+        gs.image = drawing.image;
+    }
     if (gs.image.width != screen.width || gs.image.height != screen.height)
         return "drawn " + std::to_string(gs.image.width) + "x" + std::to_string(gs.image.height) + ", screen " +
                std::to_string(screen.width) + "x" + std::to_string(screen.height);
@@ -235,6 +246,9 @@ std::string oracle_difference(const RgbImage& magick, const RgbImage& pillow) {
 const std::vector<Switches>& switch_sets() {
     static const std::vector<Switches> sets = {
         {"/P"}, {"/P", "/R"}, {"/P", "/T"}, {"/P", "/R", "/T"}, {"/P", "/C", "/R", "/T"}, {"/P", "/C"}, {"/P", "/F", "/R", "/T"},
+        // The PDF, drawn by MuPDF: grey and colour, with the colour key or
+        // the soft mask.
+        {"--pdf"}, {"--pdf", "/T"}, {"--pdf", "/R", "/T"},
     };
     return sets;
 }
@@ -460,10 +474,11 @@ TEST(FrameOption, OneImageCoveringItsScreenIsTheDefaultsFile) {
         Switches args = switches;
         args.push_back("whole");
         ASSERT_EQ(testkit::run_tamsel(args, dir.path()).exit_status, 0);
-        const std::string alone = testkit::read_file(dir.file("WHOLE.EPS"));
+        const std::string file = has(switches, "--pdf") ? "WHOLE.PDF" : "WHOLE.EPS";
+        const std::string alone = testkit::read_file(dir.file(file));
         args.insert(args.begin(), "--frame=1");
         ASSERT_EQ(testkit::run_tamsel(args, dir.path()).exit_status, 0);
-        EXPECT_TRUE(testkit::read_file(dir.file("WHOLE.EPS")) == alone);
+        EXPECT_TRUE(testkit::read_file(dir.file(file)) == alone);
     }
 }
 
@@ -500,12 +515,6 @@ TEST(FrameOption, RefusesWhatIsNotANumberFromOne) {
         const auto run = testkit::run_tamsel({word, "anim"}, dir.path());
         EXPECT_EQ(run.exit_status, 1) << word;
         EXPECT_NE(run.errors.find("option --frame takes a whole number from 1, not "), std::string::npos) << run.errors;
-    }
-    for (const Switches& pdf : {Switches{"--pdf", "--frame=1", "anim"}, Switches{"--frame", "2", "-o", "anim.pdf", "anim"}}) {
-        const auto run = testkit::run_tamsel(pdf, dir.path());
-        EXPECT_EQ(run.exit_status, 1);
-        EXPECT_NE(run.errors.find("tamsel: --frame N writes an EPS file only, not a PDF"), std::string::npos) << run.errors;
-        EXPECT_EQ(run.output, "");
     }
     const auto twice = testkit::run_tamsel({"--frame=1", "--frame=2", "anim"}, dir.path());
     EXPECT_EQ(twice.exit_status, 1);

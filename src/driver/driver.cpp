@@ -353,11 +353,6 @@ DriverRead driver_read_command_line(int argc, const char* const* argv, CommandLi
     }
     if (line.output != nullptr && output_names_container(line.output, EPS_CONTAINER_PDF))
         line.options.container = EPS_CONTAINER_PDF;
-    // A composed screen's masks and DeviceRGB samples have no PDF form here.
-    if (line.options.frame != 0 && line.options.container == EPS_CONTAINER_PDF) {
-        error = usage_error(DRIVER_USAGE_EPS_ONLY, {switch_usage_form(frame_row())});
-        return DRIVER_READ_USAGE_ERROR;
-    }
     return DRIVER_READ_CONVERT;
 }
 

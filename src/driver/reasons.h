@@ -57,7 +57,6 @@ enum DriverUsageError : uint8_t {
     DRIVER_USAGE_OUTPUT_NAMES,       // the option's form, the number of NAMEs
     DRIVER_USAGE_BAD_NUMBER,         // the option as written, the largest number, the argument
     DRIVER_USAGE_BAD_COUNT,          // the option as written, the argument
-    DRIVER_USAGE_EPS_ONLY,           // the option's form
 };
 inline constexpr const char* DRIVER_USAGE_TEXTS[] = {
     "option %s needs a %s",
@@ -66,7 +65,6 @@ inline constexpr const char* DRIVER_USAGE_TEXTS[] = {
     "%s takes exactly one NAME, not %s",
     "option %s takes a whole number from 1 to %s, not %s",
     "option %s takes a whole number from 1, not %s",
-    "%s writes an EPS file only, not a PDF",
 };
 inline constexpr char DRIVER_TRY_HELP[] = "Try 'tamsel %s' for more information.";
 

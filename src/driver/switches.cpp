@@ -280,7 +280,6 @@ bool output_names_container(std::string_view file, EpsContainer container) {
 const SwitchRow& output_row() { return row_of(set_output); }
 const SwitchRow& help_row() { return row_of(ask_help); }
 const SwitchRow& dpi_row() { return row_of(set_dpi); }
-const SwitchRow& frame_row() { return row_of(set_frame); }
 
 std::string switch_list() {
     std::string out;

@@ -80,7 +80,6 @@ bool output_names_container(std::string_view file, EpsContainer container);
 const SwitchRow& output_row();
 const SwitchRow& help_row();
 const SwitchRow& dpi_row();
-const SwitchRow& frame_row();
 
 // The switches one after another, as the not-a-switch line lists them: "/P /C /R /T".
 std::string switch_list();

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "eps_container.h"
 #include "eps_internal.h"
 #include "eps_picture.h"
 #include "gif/gif.h"
@@ -186,6 +187,18 @@ bool make_masked_samples(const uint8_t* colour, uint32_t components) {
     return true;
 }
 
+// Whether the container takes the mask as a plane of its own.
+bool mask_apart() { return eps_container_row(eps_options.container).mask_apart; }
+
+// The alpha plane as a mask plane: 0 where the screen is clear, 255 where
+// it is painted.
+const uint8_t* mask_plane() {
+    const uint64_t pixels = screen_pixels();
+    for (uint64_t i = 0; i < pixels; ++i)
+        if (composer.screen.alpha[i] != OPAQUE) composer.screen.alpha[i] = 0;
+    return composer.screen.alpha;
+}
+
 // Writes the screen as it stands.
 void write_screen() {
     const Screen& s = composer.screen;
@@ -201,11 +214,11 @@ void write_screen() {
 
     if (!(eps_options.colour && composer.any_table)) {
         fill_clear(s.grey, WHITE);  // the paper, in the preview too
-        if (!mask) {
-            eps_write_whole(w, EPS_PICTURE_GREY, s.grey, s.grey);
+        if (!mask || mask_apart()) {
+            eps_write_whole(w, EPS_PICTURE_GREY, s.grey, s.grey, mask ? mask_plane() : nullptr);
             return;
         }
-        if (make_masked_samples(s.grey, 1)) eps_write_whole(w, EPS_PICTURE_MASK_GREY, composer.samples, s.grey);
+        if (make_masked_samples(s.grey, 1)) eps_write_whole(w, EPS_PICTURE_MASK_GREY, composer.samples, s.grey, nullptr);
         return;
     }
 
@@ -224,7 +237,7 @@ void write_screen() {
         std::memcpy(w.levels, composer.table.levels, sizeof w.levels);
         w.palette_count = composer.table.palette_count;
         if (!any_clear) {
-            eps_write_whole(w, EPS_PICTURE_COLOUR, s.index, s.index);
+            eps_write_whole(w, EPS_PICTURE_COLOUR, s.index, s.index, nullptr);
             return;
         }
         if (!mask && white_index == 256 && free_index != 256) {
@@ -234,14 +247,14 @@ void write_screen() {
         }
         if (!mask && white_index != 256) {
             fill_clear(s.index, static_cast<uint8_t>(white_index));
-            eps_write_whole(w, EPS_PICTURE_COLOUR, s.index, s.index);
+            eps_write_whole(w, EPS_PICTURE_COLOUR, s.index, s.index, nullptr);
             return;
         }
         if (mask && free_index != 256) {
             w.transparent = true;
             w.transparent_index = static_cast<uint8_t>(free_index);
             fill_clear(s.index, w.transparent_index);
-            eps_write_whole(w, EPS_PICTURE_MASKED_COLOUR, s.index, s.index);
+            eps_write_whole(w, EPS_PICTURE_MASKED_COLOUR, s.index, s.index, nullptr);
             return;
         }
         // Every index is in use: red, green and blue samples.
@@ -250,14 +263,14 @@ void write_screen() {
     }
 
     fill_clear(s.grey, WHITE);
-    if (!mask) {
+    if (!mask || mask_apart()) {
         const uint64_t pixels = screen_pixels();
         for (uint64_t i = 0; i < pixels; ++i)
             if (s.alpha[i] != OPAQUE) std::memset(s.rgb + 3 * i, WHITE, 3);
-        eps_write_whole(w, EPS_PICTURE_RGB, s.rgb, s.grey);
+        eps_write_whole(w, EPS_PICTURE_RGB, s.rgb, s.grey, mask ? mask_plane() : nullptr);
         return;
     }
-    if (make_masked_samples(s.rgb, 3)) eps_write_whole(w, EPS_PICTURE_MASK_RGB, composer.samples, s.grey);
+    if (make_masked_samples(s.rgb, 3)) eps_write_whole(w, EPS_PICTURE_MASK_RGB, composer.samples, s.grey, nullptr);
 }
 
 }  // namespace

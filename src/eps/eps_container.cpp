@@ -249,9 +249,9 @@ bool eps_end(std::FILE* file, const EpsDocument& d, const uint8_t* store) {
 
 // In the order of EpsContainer.
 constexpr EpsContainerRow container_table[] = {
-    {EPS_CONTAINER_EPS, "EPS", "application/postscript", true, false, EPS_COMPRESSOR_NONE, EPS_TEXT_HEX,
+    {EPS_CONTAINER_EPS, "EPS", "application/postscript", true, false, EPS_COMPRESSOR_NONE, EPS_TEXT_HEX, false,
      eps_lay_out, eps_begin, eps_fits, EPS_REASON_TOO_LARGE_FOR_PREVIEW, eps_end},
-    {EPS_CONTAINER_PDF, "PDF", "application/pdf", false, true, EPS_COMPRESSOR_FLATE, EPS_TEXT_BINARY,
+    {EPS_CONTAINER_PDF, "PDF", "application/pdf", false, true, EPS_COMPRESSOR_FLATE, EPS_TEXT_BINARY, true,
      pdf_lay_out, pdf_begin, pdf_fits, EPS_REASON_TOO_LARGE_FOR_PDF, pdf_end},
 };
 

@@ -22,6 +22,10 @@ struct EpsDocument {
     EpsColourSpace colours;
     EpsChain chain;
     EpsGeometry geometry;
+    // A composed picture's mask where the container keeps it apart from
+    // the colours (mask_apart): one byte a pixel, 0 unpainted, 255 painted.
+    // nullptr for every other picture.
+    const uint8_t* mask_plane;
 };
 
 struct EpsContainerRow {
@@ -34,6 +38,10 @@ struct EpsContainerRow {
     bool own_chain;
     EpsCompressor compressor;
     EpsText text;
+    // Whether a composed picture's mask is given to the row as a plane of
+    // its own (EpsDocument::mask_plane) with unmasked colours, rather than
+    // as each pixel's first sample.
+    bool mask_apart;
     // The picture's size and place in the file's units.
     EpsGeometry (*lay_out)(uint32_t width, uint32_t height, const EpsOptions& options);
     // At image start: the file up to the samples, the picture introduced.

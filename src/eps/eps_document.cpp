@@ -106,6 +106,7 @@ void eps_start_handler() {
     d.options = &eps_options;
     d.title = (output_title.empty() ? output_name : output_title).c_str();
     d.capture = &capture;
+    d.mask_plane = nullptr;
     d.picture = &eps_picture_row(eps_picture_of(eps_options, capture));
     d.colours = eps_picture_colours(*d.picture, capture);
     d.geometry = container().lay_out(capture.width, capture.height, eps_options);
@@ -159,7 +160,8 @@ void eps_send_standard_output() {
     if (!eps_file_send_aside()) eps_write_failed(errno);
 }
 
-bool eps_write_whole(const EpsCapture& whole, EpsPicture picture, const uint8_t* samples, const uint8_t* preview) {
+bool eps_write_whole(const EpsCapture& whole, EpsPicture picture, const uint8_t* samples, const uint8_t* preview,
+                     const uint8_t* mask_plane) {
     release_image();
     if (!eps_file_create(output_name.c_str())) {
         eps_stop_with(with_name(EPS_MESSAGE_CREATING_FAILED), system_reason(errno));
@@ -169,6 +171,7 @@ bool eps_write_whole(const EpsCapture& whole, EpsPicture picture, const uint8_t*
     d.options = &eps_options;
     d.title = (output_title.empty() ? output_name : output_title).c_str();
     d.capture = &whole;
+    d.mask_plane = mask_plane;
     d.picture = &eps_picture_row(picture);
     d.colours = eps_picture_colours(*d.picture, whole);
     d.geometry = container().lay_out(whole.width, whole.height, eps_options);

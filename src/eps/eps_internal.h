@@ -120,10 +120,13 @@ void eps_file_drop_aside();
 
 // Writes a whole file at once from a picture composed aside: samples in
 // the picture row's form, and for the preview one byte a pixel (grey
-// levels, or palette indices) looked up in whole.levels. False after a
-// stop, whose message and reason are out.
+// levels, or palette indices) looked up in whole.levels; mask_plane, for
+// a container that keeps the mask apart, one byte a pixel (0 unpainted,
+// 255 painted), else nullptr. False after a stop, whose message and reason
+// are out.
 enum EpsPicture : uint8_t;
-bool eps_write_whole(const EpsCapture& whole, EpsPicture picture, const uint8_t* samples, const uint8_t* preview);
+bool eps_write_whole(const EpsCapture& whole, EpsPicture picture, const uint8_t* samples, const uint8_t* preview,
+                     const uint8_t* mask_plane);
 
 // Stops as a store that cannot be allocated does, for a picture of this size.
 void eps_stop_for_memory(uint32_t width, uint32_t height);

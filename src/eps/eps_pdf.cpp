@@ -25,6 +25,11 @@ enum PdfObject : uint32_t {
     PDF_INFO,
     PDF_COLOUR_SPACE,
     PDF_OBJECTS,  // one past the last, counting the free object 0
+    // A composed picture's mask, a soft mask image of its own after the
+    // colour space, and its stream's length.
+    PDF_SOFT_MASK = PDF_OBJECTS,
+    PDF_SOFT_MASK_LENGTH,
+    PDF_OBJECTS_WITH_SOFT_MASK,
 };
 
 // Viewers take pages of 3 to 14,400 units a side (Acrobat's limits). A
@@ -45,9 +50,10 @@ constexpr PdfUnit units[] = {
 };
 
 // The lowest version that holds what a file uses: FlateDecode (1.2), a
-// colour-key Mask (1.3), UserUnit (1.6).
+// colour-key Mask (1.3), a soft mask (1.4), UserUnit (1.6).
 constexpr uint32_t PDF_MINOR_FLATE = 2;
 constexpr uint32_t PDF_MINOR_MASK = 3;
+constexpr uint32_t PDF_MINOR_SOFT_MASK = 4;
 constexpr uint32_t PDF_MINOR_USER_UNIT = 6;
 
 // A comment of bytes past 127 after the header, so that file transfers
@@ -59,10 +65,12 @@ constexpr uint64_t PDF_MOST_OFFSET = 9999999999;
 // Most bytes after the image's samples: its stream's end, the length
 // object, the colour space with a table of 256 RGB entries in hex, the
 // table and the trailer.
-constexpr uint64_t PDF_TAIL_MOST = 64 + (64 + 2 * 3 * 256) + 20 * PDF_OBJECTS + 128;
+// The soft mask's dictionary, stream end and length object come on top,
+// with its samples.
+constexpr uint64_t PDF_TAIL_MOST = 64 + (64 + 2 * 3 * 256) + 20 * PDF_OBJECTS_WITH_SOFT_MASK + 128 + 256;
 
 struct PdfFile {
-    int64_t offset[PDF_OBJECTS];
+    int64_t offset[PDF_OBJECTS_WITH_SOFT_MASK];
     int64_t stream_start;
     bool told;  // every position could be told
 };
@@ -169,8 +177,10 @@ void pdf_begin(std::FILE* file, const EpsDocument& d) {
     const EpsGeometry& g = d.geometry;
     const PdfUnit& u = unit_for(g.width, g.height, g.dpi);
     const std::string width = units_of(g.width, g.dpi, u), height = units_of(g.height, g.dpi, u);
-    const uint32_t minor =
-        u.user_unit != nullptr ? PDF_MINOR_USER_UNIT : d.colours.masked ? PDF_MINOR_MASK : PDF_MINOR_FLATE;
+    const uint32_t minor = u.user_unit != nullptr  ? PDF_MINOR_USER_UNIT
+                           : d.mask_plane != nullptr ? PDF_MINOR_SOFT_MASK
+                           : d.colours.masked        ? PDF_MINOR_MASK
+                                                     : PDF_MINOR_FLATE;
     std::fprintf(file, "%%PDF-1.%u\n", minor);
     std::fputs(binary_comment, file);
 
@@ -205,16 +215,56 @@ void pdf_begin(std::FILE* file, const EpsDocument& d) {
                  g.width, g.height, unsigned{PDF_COLOUR_SPACE});
     if (d.colours.masked)
         std::fprintf(file, "\n/Mask [%u %u]", unsigned{d.colours.masked_index}, unsigned{d.colours.masked_index});
+    if (d.mask_plane != nullptr) std::fprintf(file, "\n/SMask %u 0 R", unsigned{PDF_SOFT_MASK});
     std::fprintf(file, "\n/Filter /%s /Length %u 0 R >>\nstream\n", d.chain.compressor->decode_filter,
                  unsigned{PDF_IMAGE_LENGTH});
     pdf.stream_start = eps_file_position();
     pdf.told = pdf.told && pdf.stream_start >= 0;
 }
 
-bool pdf_fits(const EpsDocument&, const uint8_t*, uint64_t body_most) {
-    const int64_t body_start = eps_file_position();
-    return body_start >= 0 && static_cast<uint64_t>(body_start) + body_most + PDF_TAIL_MOST <= PDF_MOST_OFFSET;
+namespace {
+
+// The soft mask's samples: one grey sample a pixel, through the image's chain.
+EpsGeometry soft_mask_geometry(const EpsDocument& d) {
+    EpsGeometry g = d.geometry;
+    g.samples_per_pixel = 1;
+    return g;
 }
+
+}  // namespace
+
+bool pdf_fits(const EpsDocument& d, const uint8_t*, uint64_t body_most) {
+    const int64_t body_start = eps_file_position();
+    const uint64_t mask_most =
+        d.mask_plane != nullptr ? eps_chain_most_size(d.chain, soft_mask_geometry(d)) : 0;
+    return body_start >= 0 &&
+           static_cast<uint64_t>(body_start) + body_most + mask_most + PDF_TAIL_MOST <= PDF_MOST_OFFSET;
+}
+
+namespace {
+
+// The mask as an image of its own: 255 paints the picture's pixel, 0
+// leaves the page as it was, exactly, with nothing between.
+bool put_soft_mask(std::FILE* file, const EpsDocument& d) {
+    const EpsGeometry g = soft_mask_geometry(d);
+    begin_object(file, PDF_SOFT_MASK);
+    std::fprintf(file,
+                 "<< /Type /XObject /Subtype /Image /Width %u /Height %u /BitsPerComponent 8\n/ColorSpace "
+                 "/DeviceGray /Filter /%s /Length %u 0 R >>\nstream\n",
+                 g.width, g.height, d.chain.compressor->decode_filter, unsigned{PDF_SOFT_MASK_LENGTH});
+    const int64_t start = eps_file_position();
+    // The samples are the plane's bytes themselves.
+    eps_chain_write(d.chain, file, d.mask_plane, g, eps_identity_samples());
+    const int64_t end = eps_file_position();
+    pdf.told = pdf.told && start >= 0 && end >= 0;
+    if (!pdf.told) return false;
+    std::fputs("\nendstream\nendobj\n", file);
+    begin_object(file, PDF_SOFT_MASK_LENGTH);
+    std::fprintf(file, "%lld\nendobj\n", static_cast<long long>(end - start));
+    return true;
+}
+
+}  // namespace
 
 bool pdf_end(std::FILE* file, const EpsDocument& d, const uint8_t* store) {
     const int64_t stream_end = eps_file_position();
@@ -225,14 +275,16 @@ bool pdf_end(std::FILE* file, const EpsDocument& d, const uint8_t* store) {
     begin_object(file, PDF_COLOUR_SPACE);
     put_colour_space(file, d.colours, store, uint64_t{d.geometry.width} * d.geometry.height);
     std::fputs("\nendobj\n", file);
+    if (d.mask_plane != nullptr && !put_soft_mask(file, d)) return false;
+    const uint32_t objects = d.mask_plane != nullptr ? PDF_OBJECTS_WITH_SOFT_MASK : PDF_OBJECTS;
 
     const int64_t xref = eps_file_position();
     if (!pdf.told || xref < 0) return false;
     // Entries of exactly 20 bytes each, as the table's readers count them.
-    std::fprintf(file, "xref\n0 %u\n0000000000 65535 f\r\n", unsigned{PDF_OBJECTS});
-    for (uint32_t i = 1; i < PDF_OBJECTS; ++i)
+    std::fprintf(file, "xref\n0 %u\n0000000000 65535 f\r\n", objects);
+    for (uint32_t i = 1; i < objects; ++i)
         std::fprintf(file, "%010lld 00000 n\r\n", static_cast<long long>(pdf.offset[i]));
     std::fprintf(file, "trailer\n<< /Size %u /Root %u 0 R /Info %u 0 R >>\nstartxref\n%lld\n%%%%EOF\n",
-                 unsigned{PDF_OBJECTS}, unsigned{PDF_CATALOG}, unsigned{PDF_INFO}, static_cast<long long>(xref));
+                 objects, unsigned{PDF_CATALOG}, unsigned{PDF_INFO}, static_cast<long long>(xref));
     return true;
 }

@@ -72,3 +72,5 @@ EpsColourSpace eps_picture_colours(const EpsPictureRow& picture, const EpsCaptur
 const uint8_t (&eps_picture_samples(const EpsPictureRow& picture, const EpsCapture& capture))[256] {
     return picture.lookup == EpsLookup::none ? capture.levels : index_samples.sample;
 }
+
+const uint8_t (&eps_identity_samples())[256] { return index_samples.sample; }

@@ -73,3 +73,7 @@ EpsColourSpace eps_picture_colours(const EpsPictureRow& picture, const EpsCaptur
 // The sample that each palette index puts into the body: its grey level,
 // or the index itself.
 const uint8_t (&eps_picture_samples(const EpsPictureRow& picture, const EpsCapture& capture))[256];
+
+// Each index's sample is the index itself: for planes whose bytes are the
+// samples.
+const uint8_t (&eps_identity_samples())[256];

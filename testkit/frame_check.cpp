@@ -61,7 +61,7 @@ std::string judge_converted(const RunOutcome& ended, const FrameAccount& account
     const ProgressLine& line = ended.progress.back();
     if (line.width != account.width || line.height != account.height)
         return "a picture of " + std::to_string(line.width) + "x" + std::to_string(line.height) + ", not of the screen";
-    if (line.preview != mode.options.preview) return "a progress line of the other preview setting";
+    if (line.preview != mode_writes_preview(mode)) return "a progress line of the other preview setting";
     return written ? "" : "converted, and no file";
 }
 

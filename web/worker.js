@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The page's worker: runs the program on one file at a time, as
-// `tamsel [SWITCH...] NAME` in an empty folder, and hands back what it
+// `tamsel [SWITCH...] [OPTION...] NAME` in an empty folder, and hands back what it
 // printed, the reason it gave on standard error, its exit status and every
 // file it left there; on request, it packs files into one .zip (zip.js).
 //
@@ -65,19 +65,19 @@ self.onmessage = (event) => {
   });
 };
 
-async function convert({ id, file, switches, readAhead }) {
+async function convert({ id, file, words, readAhead }) {
   self.postMessage({ id, type: 'start' });
   const read = (readAhead && ahead) || readPieces(file);
   if (readAhead) ahead = null;
   try {
     const [instance, pieces] = await Promise.all([next, read]);
-    run(id, file, switches, instance, pieces);
+    run(id, file, words, instance, pieces);
   } finally {
     next = startInstance();
   }
 }
 
-function run(id, file, switches, { program, printed, reasons }, pieces) {
+function run(id, file, words, { program, printed, reasons }, pieces) {
   const fs = program.FS;
   const folder = pieceFileSystem(fs);
   fs.mkdir(FOLDER);
@@ -88,7 +88,7 @@ function run(id, file, switches, { program, printed, reasons }, pieces) {
   let status = null;
   let failure = null;
   try {
-    status = program.callMain([...switches, file.name]);
+    status = program.callMain([...words, file.name]);
   } catch (error) {
     // Not an exit of the program: the runtime itself gave up.
     failure = String(error);

@@ -295,17 +295,39 @@ export async function pageSwitches(page) {
   return page.$$eval('input[type=checkbox][name=switch]', (boxes) => boxes.map((box) => box.value));
 }
 
-// Ticks exactly these switches, with clicks, and picks the files, without
-// converting.
-export async function choose(page, gifs, switches) {
-  for (const box of await page.$$('input[type=checkbox][name=switch]')) {
+// The options the page offers, in order: each control's word, and whether
+// it takes an argument (a text field) or not (a checkbox).
+export async function pageOptions(page) {
+  return page.$$eval('#options input', (controls) => controls.map((control) => (control.type === 'checkbox'
+    ? { word: control.value, argument: false } : { word: control.name, argument: true })));
+}
+
+// Sets the form to exactly these words, as a user would: the switches and
+// options named ticked, the others not, each field typed as its
+// --word=TEXT says or emptied; then picks the files, without converting.
+export async function choose(page, gifs, words) {
+  for (const box of await page.$$('form input[type=checkbox]')) {
     const [value, checked] = await box.evaluate((b) => [b.value, b.checked]);
-    if (checked !== switches.includes(value)) await box.click();
+    if (checked !== words.includes(value)) await box.click();
+  }
+  for (const field of await page.$$('#options input[type=text]')) {
+    const name = await field.evaluate((f) => f.name);
+    const given = words.find((word) => word.startsWith(`${name}=`));
+    await field.evaluate((f) => { f.value = ''; });
+    if (given) await field.type(given.slice(name.length + 1));
   }
   const picker = await page.$('#files');
   await picker.uploadFile(...gifs);
   // The picker's change event has then been sent in both browsers.
   await page.waitForFunction((n) => document.getElementById('files').files.length === n, { polling: 20 }, gifs.length);
+}
+
+// The text of a DSC comment of a PostScript file (after its preview's
+// header, if it has one): the BoundingBox of "%%BoundingBox: 0 0 58 39".
+export function dscComment(bytes, name) {
+  const found = bytes.toString('latin1').match(new RegExp(`^%%${name}: ?([^\r\n]*)$`, 'm'));
+  if (!found) throw new Error(`no %%${name} comment`);
+  return found[1];
 }
 
 // Clicks "Convert" and waits until every file has its result.

@@ -15,8 +15,8 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import {
   BROWSERS, VIEWPORTS, axeViolations, benchImage, browserNamed, browserSession, choose, combinations, convert, download,
-  fetchBytes, fileUrl, inCi, overflowing, pageSwitches, readResults, removeTempDirs, runNative, servePage,
-  setting, tempDir, unzip, waitForArchive,
+  dscComment, fetchBytes, fileUrl, inCi, overflowing, pageOptions, pageSwitches, readResults, removeTempDirs, runNative,
+  servePage, setting, tempDir, unzip, waitForArchive,
 } from './browser.mjs';
 
 const sample = path.join(path.dirname(new URL(import.meta.url).pathname), '../../examples/sample.gif');
@@ -32,6 +32,12 @@ const SWITCHES = [
   { value: '/F', says: /Flate/ },
   { value: '/R', says: /colours/ },
   { value: '/T', says: /transparent/ },
+];
+
+// The options it offers, with what their labels say.
+const OPTIONS = [
+  { word: '--keep-case', argument: false, says: /keep the name's case.*sun\.eps/ },
+  { word: '--dpi', argument: true, says: /pixels to the inch, from 1 to 65535.*left empty/ },
 ];
 
 let server;
@@ -83,6 +89,12 @@ async function assertArchive(page, gifs, switches) {
   const members = unzip(await fetchBytes(page, archive.href));
   assert.deepEqual([...members.keys()], expected.map(([name]) => name), what);
   for (const [name, bytes] of expected) assert.ok(members.get(name).equals(bytes), `${name} in the .zip, ${what}`);
+}
+
+// The width and height of a file's %%BoundingBox.
+function boxSize(eps) {
+  const [left, bottom, right, top] = dscComment(eps, 'BoundingBox').split(' ').map(Number);
+  return [right - left, top - bottom];
 }
 
 // Once the tests of a page are done: its tab closes (where it opened at
@@ -235,6 +247,69 @@ for (const kind of browsers) {
         const dropped = path.join(tempDir('dropped'), 'dropped.gif');
         fs.copyFileSync(sample, dropped);
         assertSame(entry, dropped, []);
+      });
+
+      it(`offers the options ${OPTIONS.map((o) => o.word).join(' ')} with what they do, each labelled`, async () => {
+        assert.deepEqual(await pageOptions(page), OPTIONS.map(({ word, argument }) => ({ word, argument })));
+        for (const { word, argument, says } of OPTIONS) {
+          const selector = argument ? `#options input[name="${word}"]` : `#options input[value="${word}"]`;
+          const label = await page.$eval(selector, (control) => control.closest('label').textContent);
+          assert.match(label, says, word);
+          assert.match(label, new RegExp(`^ ${word}${argument ? '=N' : ''} `), word);
+        }
+      });
+
+      // The page's file is the native program's, whose bounding box is the
+      // picture's size at 300 pixels to the inch, and a field the program
+      // refuses gets its own reason, as on the command line.
+      it('draws at the --dpi typed, with the bounding boxes the command line gives', async () => {
+        // sample.gif is 240 x 160: 57.6 x 38.4 points, rounded out.
+        for (const words of [['--dpi=300'], ['/P', '--dpi=300']]) {
+          assert.deepEqual(boxSize(nativeRun(sample, words).files.get('SAMPLE.EPS')), [58, 39], words.join(' '));
+        }
+        for (const words of [['--dpi=300'], ['/P', '--dpi=300'], ['/C', '/R', '--dpi=72']]) {
+          await choose(page, cases, words);
+          await convert(page, cases.length);
+          const shown = await readResults(page);
+          shown.forEach((entry, i) => assertSame(entry, cases[i], words));
+          const link = shown[0].links.find((found) => found.download === 'SAMPLE.EPS');
+          assert.equal(dscComment(link.bytes, 'BoundingBox'), dscComment(nativeRun(sample, words).files.get('SAMPLE.EPS'), 'BoundingBox'));
+          assert.equal(dscComment(link.bytes, 'HiResBoundingBox'), dscComment(nativeRun(sample, words).files.get('SAMPLE.EPS'), 'HiResBoundingBox'));
+        }
+        for (const words of [['--dpi=0'], ['--dpi=65536'], ['--dpi=3OO']]) {
+          await choose(page, [sample], words);
+          await convert(page, 1);
+          const [entry] = await readResults(page);
+          assertSame(entry, sample, words);
+          assert.match(entry.reason, /--dpi/, words[0]);
+        }
+      });
+
+      it('names each file as the GIF is named with --keep-case, in its link, its download and "Download all"', async () => {
+        const words = ['--keep-case'];
+        await choose(page, cases, words);
+        await convert(page, cases.length);
+        const shown = await readResults(page);
+        shown.forEach((entry, i) => assertSame(entry, cases[i], words));
+        const names = shown.flatMap((entry) => entry.links.map((link) => link.download));
+        for (const name of ['sample.eps', 'my.photo.eps', 'grüße aus köln.eps']) assert.ok(names.includes(name), `${name} in ${names}`);
+        await assertArchive(page, cases, words);
+        await choose(page, [sample], words);
+        await convert(page, 1);
+        const saved = fs.readFileSync(await download(browser, page, '#results a[download]', 'sample.eps'));
+        assert.ok(saved.equals(nativeRun(sample, words).files.get('sample.eps')));
+      });
+
+      // A field typed in and emptied again, and the checkbox ticked and
+      // cleared, leave the command line as without them.
+      it('gives the default\'s bytes once the options are emptied', async () => {
+        await choose(page, [sample], ['/P', '--keep-case', '--dpi=300']);
+        await choose(page, [sample], ['/P']);
+        await convert(page, 1);
+        const [entry] = await readResults(page);
+        assertSame(entry, sample, ['/P']);
+        assert.ok(entry.links[0].bytes.equals(nativeRun(sample, ['/P']).files.get('SAMPLE.EPS')));
+        assert.deepEqual(boxSize(entry.links[0].bytes), [240, 160]);
       });
 
       it('saves a download under the program\'s name', async () => {

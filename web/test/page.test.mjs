@@ -312,6 +312,16 @@ for (const kind of browsers) {
         assert.deepEqual(boxSize(entry.links[0].bytes), [240, 160]);
       });
 
+      // A switch added to the table must be told of in the page's opening
+      // text too.
+      it('tells in its opening text what each switch does, and not grey levels alone', async () => {
+        const text = await page.$eval('header', (header) => header.textContent.replace(/\s+/g, ' '));
+        for (const value of await pageSwitches(page)) assert.ok(text.includes(value), `${value} in: ${text}`);
+        assert.match(text, /--dpi/);
+        assert.doesNotMatch(text, /grey-scale/);
+        assert.doesNotMatch(await page.title(), /grey/);
+      });
+
       it('saves a download under the program\'s name', async () => {
         await choose(page, [sample], []);
         await convert(page, 1);

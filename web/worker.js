@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The page's worker: runs the program on one file at a time, as
 // `tamsel [SWITCH...] [OPTION...] NAME` in an empty folder, and hands back what it
-// printed, the reason it gave on standard error, its exit status and every
-// file it left there; on request, it packs files into one .zip (zip.js).
+// printed, the reason it gave on standard error, its exit status, every
+// file it left there and the picture the file holds, as the program drew
+// it; on request, it packs files into one .zip (zip.js).
 //
 // Each file gets a fresh instance of the module: the program keeps its
 // switch and the grey levels in globals, so an instance that had run once
@@ -87,6 +88,7 @@ function run(id, file, words, { program, printed, reasons }, pieces) {
   const unwatch = watchFiles(fs, id, file.size);
   let status = null;
   let failure = null;
+  program._tamsel_keep_pictures();
   try {
     status = program.callMain([...words, file.name]);
   } catch (error) {
@@ -104,7 +106,23 @@ function run(id, file, words, { program, printed, reasons }, pieces) {
       const pieces = piecesOf(fs.lookupPath(`${FOLDER}/${name}`).node);
       return { name, blob: new Blob(pieces, { type }) };
     });
-  self.postMessage({ id, type: 'done', status, failure, messages, reason, files });
+  const picture = failure === null ? pictureOf(program) : null;
+  self.postMessage({ id, type: 'done', status, failure, messages, reason, files, picture },
+    picture ? [picture.pixels.buffer] : []);
+}
+
+// The picture the file of the run's last image holds, as the program kept
+// it, or null where that image left no file whole: its size, and the
+// size and RGBA pixels it is shown at.
+function pictureOf(program) {
+  const width = program._tamsel_picture_width();
+  const height = program._tamsel_picture_height();
+  if (!width || !height) return null;
+  const shownWidth = program._tamsel_shown_width();
+  const shownHeight = program._tamsel_shown_height();
+  const at = program._tamsel_shown_pixels();
+  const pixels = program.HEAPU8.slice(at, at + shownWidth * shownHeight * 4);
+  return { width, height, shownWidth, shownHeight, pixels };
 }
 
 async function readPieces(file) {

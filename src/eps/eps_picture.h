@@ -63,3 +63,9 @@ EpsColourSpace eps_picture_colours(const EpsPictureRow& picture, const EpsCaptur
 // The sample that each palette index puts into the body: its grey level,
 // or the index itself.
 const uint8_t (&eps_picture_samples(const EpsPictureRow& picture, const EpsCapture& capture))[256];
+
+// The colours that width palette indices paint through the samples and the
+// space: red, green, blue and 255 each, or 0 0 0 0 for the index a masked
+// picture leaves unpainted.
+void eps_picture_paint(const EpsColourSpace& space, const uint8_t (&samples)[256], const uint8_t* indices,
+                       uint32_t width, uint8_t* rgba);

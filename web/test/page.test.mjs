@@ -15,8 +15,8 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import {
   BROWSERS, VIEWPORTS, axeViolations, benchImage, browserNamed, browserSession, choose, combinations, convert, download,
-  dscComment, fetchBytes, fileUrl, inCi, overflowing, pageOptions, pageSwitches, readResults, removeTempDirs, runNative,
-  servePage, setting, tempDir, unzip, waitForArchive,
+  drawWithGhostscript, dscComment, fetchBytes, fileUrl, inCi, overflowing, pageOptions, pageSwitches, readResults,
+  removeTempDirs, runNative, servePage, setting, shownPictures, tempDir, unzip, waitForArchive,
 } from './browser.mjs';
 
 const sample = path.join(path.dirname(new URL(import.meta.url).pathname), '../../examples/sample.gif');
@@ -170,8 +170,11 @@ for (const kind of browsers) {
             assert.equal(shown.length, cases.length);
             shown.forEach((entry, i) => assertSame(entry, cases[i], switches));
             await assertArchive(page, cases, switches);
-            // The GIF is drawn beside its result, where the browser can draw it.
-            await page.waitForFunction(() => document.querySelector('#results > li img')?.naturalWidth === 240);
+            // The picture of each file written whole is shown beside its result.
+            const pictures = await shownPictures(page);
+            pictures.forEach((picture, i) => assert.equal(picture !== null, shown[i].links.length > 0 && !/Fatal/.test(shown[i].messages),
+              `a picture for ${path.basename(cases[i])} with [${switches.join(' ')}]`));
+            assert.equal(pictures[0].size, '240 × 160 pixels');
           }
         });
       });
@@ -198,7 +201,6 @@ for (const kind of browsers) {
             if (gifs.length) {
               await choose(page, gifs, []);
               await convert(page, gifs.length);
-              await page.waitForFunction(() => [...document.querySelectorAll('#results img')].every((img) => img.complete));
               // Each of these converts two files or more.
               await waitForArchive(page);
             }
@@ -322,6 +324,41 @@ for (const kind of browsers) {
         assert.doesNotMatch(await page.title(), /grey/);
       });
 
+      // The browser would show several-images.gif as its first image, 40 x
+      // 30, and then play the others; its file holds the last, 25 x 19,
+      // alone. The canvas must be that, as Ghostscript draws the file, the
+      // transparent pixels the page's own.
+      it('shows each file\'s picture as converted: of an animation, the last image alone, unpainted where the file is', async () => {
+        const several = cases.find((gif) => gif.endsWith('/several-images.gif'));
+        const transparent = cases.find((gif) => gif.endsWith('/transparent.gif'));
+        for (const words of [[], ['/R'], ['/P', '/R', '/T'], ['/T', '/F']]) {
+          await choose(page, [several, transparent], words);
+          await convert(page, 2);
+          const pictures = await shownPictures(page);
+          for (const [i, gif, width, height] of [[0, several, 25, 19], [1, transparent, 36, 24]]) {
+            const what = `${path.basename(gif)} with [${words.join(' ')}]`;
+            const picture = pictures[i];
+            assert.ok(picture, what);
+            assert.deepEqual([picture.size, picture.width, picture.height], [`${width} × ${height} pixels`, width, height], what);
+            const [[name]] = nativeRun(gif, words).files;
+            assert.equal(picture.label, `The picture ${name} holds`);
+            // The same picture with /P, drawn a device pixel a pixel.
+            const plain = words.includes('/P') ? words : [...words, '/P'];
+            const drawn = drawWithGhostscript(nativeRun(gif, plain).files.get(name), '1 0 1');
+            assert.deepEqual([drawn.width, drawn.height], [width, height], what);
+            let unpainted = 0;
+            for (let p = 0; p < width * height; p++) {
+              const [r, g, b, a] = picture.pixels.subarray(p * 4, p * 4 + 4);
+              assert.ok(a === 0 || a === 255, `${what}: alpha ${a}`);
+              if (a === 0) unpainted++;
+              const expected = a === 0 ? [255, 0, 255] : [r, g, b];
+              assert.deepEqual([...drawn.pixels.subarray(p * 3, p * 3 + 3)], expected, `${what}: pixel ${p % width},${Math.floor(p / width)}`);
+            }
+            assert.equal(unpainted > 0, words.includes('/T') && gif === transparent, `${what}: ${unpainted} pixels unpainted`);
+          }
+        }
+      });
+
       it('saves a download under the program\'s name', async () => {
         await choose(page, [sample], []);
         await convert(page, 1);
@@ -389,6 +426,9 @@ for (const kind of browsers) {
         const seen = await page.evaluate(() => window.statesSeen);
         assert.ok(seen.some((text) => /^Converting: \d+ % of the GIF read, [\d.]+ MB written$/.test(text)), seen.join('\n'));
         assertSame((await readResults(page))[0], large, []);
+        // Shown smaller, with its own size.
+        const [picture] = await shownPictures(page);
+        assert.deepEqual([picture.size, picture.width, picture.height], ['4096 × 4096 pixels', 256, 256]);
       });
 
       it(`converts the 4-megapixel ${BENCH_PHOTO} as the native program does`, async (t) => {

@@ -6,11 +6,11 @@
 // zlib stream; the cpu time of each is the median of interleaved
 // repetitions. zlib and libdeflate are peers here only.
 //
-// Targets: on every picture the stream is at most 1 % larger than zlib's
-// at level 9; over all pictures together the cpu time is at most 1.5 x
-// zlib's at level 6 (each picture's own ratio is printed too). Exit status
-// 1 when a target is missed, when a stream does not inflate to its input,
-// or under CI=true when the folder of real GIFs is missing.
+// Targets, on every picture: the stream is at most 1 % larger than zlib's
+// at level 9, and the cpu time is at most 1.5 x zlib's at level 6 (the
+// ratio over all pictures together is printed too). Exit status 1 when a
+// target is missed, when a stream does not inflate to its input, or under
+// CI=true when the folder of real GIFs is missing.
 
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
@@ -30,7 +30,7 @@
 namespace {
 
 constexpr double SIZE_TARGET = 1.01;  // of zlib level 9's stream
-constexpr double CPU_TARGET = 1.5;    // of zlib level 6's cpu time, all pictures together
+constexpr double CPU_TARGET = 1.5;    // of zlib level 6's cpu time, on every picture
 constexpr int REPETITIONS = 7;
 constexpr double MIN_SECONDS_PER_REPETITION = 0.1;
 
@@ -139,10 +139,9 @@ bool print_tables(const MedianCollector& results) {
     bool all_pass = true;
     double total[PEERS] = {};
     std::printf("\nDeflate of the palette indices, medians of %d interleaved repetitions\n", REPETITIONS);
-    std::printf("Targets: stream <= %.2f x zlib-9 on every picture; cpu <= %.1f x zlib-6 over all\n", SIZE_TARGET,
-                CPU_TARGET);
-    std::printf("%-28s %9s %9s %9s %9s %8s %5s %8s %8s %8s\n", "picture", "tamsel", "zlib-6", "zlib-9", "ldefl-12",
-                "/zlib-9", "", "/ldefl12", "cpu ms", "/zlib-6");
+    std::printf("Targets, on every picture: stream <= %.2f x zlib-9, cpu <= %.1f x zlib-6\n", SIZE_TARGET, CPU_TARGET);
+    std::printf("%-28s %9s %9s %9s %9s %8s %5s %8s %8s %8s %5s\n", "picture", "tamsel", "zlib-6", "zlib-9",
+                "ldefl-12", "/zlib-9", "", "/ldefl12", "cpu ms", "/zlib-6", "");
     for (const Picture& picture : pictures) {
         double seconds[PEERS] = {};
         for (int peer = 0; peer < PEERS; ++peer) {
@@ -157,23 +156,23 @@ bool print_tables(const MedianCollector& results) {
         const double over_9 = static_cast<double>(picture.stream_bytes[TAMSEL]) /
                               static_cast<double>(picture.stream_bytes[ZLIB_9]);
         const bool size_pass = over_9 <= SIZE_TARGET;
-        all_pass = all_pass && size_pass;
+        const double over_6 = seconds[TAMSEL] / seconds[ZLIB_6];
+        const bool cpu_pass = over_6 <= CPU_TARGET;
+        all_pass = all_pass && size_pass && cpu_pass;
         const double over_12 = picture.stream_bytes[LIBDEFLATE_12] == 0
                                    ? 0
                                    : static_cast<double>(picture.stream_bytes[TAMSEL]) /
                                          static_cast<double>(picture.stream_bytes[LIBDEFLATE_12]);
-        std::printf("%-28s %9zu %9zu %9zu %9zu %8.4f %5s %8.4f %8.1f %8.2f\n", picture.label.c_str(),
+        std::printf("%-28s %9zu %9zu %9zu %9zu %8.4f %5s %8.4f %8.1f %8.2f %5s\n", picture.label.c_str(),
                     picture.stream_bytes[TAMSEL], picture.stream_bytes[ZLIB_6], picture.stream_bytes[ZLIB_9],
                     picture.stream_bytes[LIBDEFLATE_12], over_9, size_pass ? "PASS" : "FAIL", over_12,
-                    1e3 * seconds[TAMSEL], seconds[TAMSEL] / seconds[ZLIB_6]);
+                    1e3 * seconds[TAMSEL], over_6, cpu_pass ? "PASS" : "FAIL");
     }
     if (total[ZLIB_6] == 0) return false;
-    const double cpu_ratio = total[TAMSEL] / total[ZLIB_6];
-    const bool cpu_pass = cpu_ratio <= CPU_TARGET;
     std::printf("cpu over all pictures: tamsel %.1f ms, zlib-6 %.1f ms, zlib-9 %.1f ms, libdeflate-12 %.1f ms\n",
                 1e3 * total[TAMSEL], 1e3 * total[ZLIB_6], 1e3 * total[ZLIB_9], 1e3 * total[LIBDEFLATE_12]);
-    std::printf("tamsel / zlib-6: %.2f %s (target %.1f)\n", cpu_ratio, cpu_pass ? "PASS" : "FAIL", CPU_TARGET);
-    return all_pass && cpu_pass;
+    std::printf("tamsel / zlib-6 over all pictures: %.2f\n", total[TAMSEL] / total[ZLIB_6]);
+    return all_pass;
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Fuzzes the whole conversion of one GIF into an EPS file by the program's
-// driver, run in this process. The first byte of the input
+// Fuzzes the whole conversion of one GIF into an EPS or a PDF file by the
+// program's driver, run in this process. The first byte of the input
 // picks the writer's mode, every combination of its options (preview or
-// not, the hex or the compact body, grey or /R /T): its
-// value modulo the number of modes, in the order of testkit::every_mode().
+// not, the hex, LZW or Flate body, grey or /R /T; a PDF, grey or /R /T):
+// its value modulo the number of modes, in the order of testkit::every_mode().
 // The rest is the GIF; an empty input is an empty GIF in the first mode.
 #include "fuzz_main.h"
 
@@ -21,8 +21,8 @@ constexpr uint64_t FUZZ_MAX_WRITTEN_AREA = 1u << 18;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input = fuzz_support::work_dir() + "/input.gif";
-    const std::string output = fuzz_support::work_dir() + "/OUTPUT.EPS";
     const testkit::Mode& mode = testkit::mode_of_byte(size > 0 ? data[0] : 0);
+    const std::string output = fuzz_support::work_dir() + "/OUTPUT." + eps_file_extension(mode.options);
     testkit::write_file(input, size > 0 ? data + 1 : data, size > 0 ? size - 1 : 0);
     const testkit::ConversionOutcome outcome =
         testkit::check_conversion(input, output, mode, FUZZ_MAX_WRITTEN_AREA);

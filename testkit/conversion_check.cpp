@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -85,22 +86,47 @@ std::string writer_lines(const std::string& output, const RunOutcome& run) {
 }
 
 // The last image's picture, as grey levels through the map the writer
-// used, or as its indices where the writer writes those.
-std::vector<uint8_t> last_picture(const std::string& input, const EpsOptions& options, const uint8_t (&levels)[256]) {
+// used, or as its indices where the writer writes those, with the colours
+// those indices look up.
+struct Picture {
+    std::vector<uint8_t> samples;
+    PictureColours colours;
+};
+
+Picture last_picture(const std::string& input, const EpsOptions& options, const uint8_t (&levels)[256]) {
     const DecodeRun run = decode_file(input);
     const std::vector<DecodedImage> images = run.images();
     if (images.empty()) return {};
-    // Whether the file had a colour table when the last image started.
+    // Whether the file had a colour table when the last image started, and
+    // the most entries of any table it had read by then.
     size_t last_start = 0;
     for (size_t i = 0; i < run.events.size(); ++i)
         if (run.events[i].kind == GifEventKind::image_start) last_start = i;
     bool had_table = false;
-    for (size_t i = 0; i < last_start; ++i) had_table = had_table || run.events[i].kind == GifEventKind::palette;
+    uint32_t most_entries = 0;
+    for (size_t i = 0; i < last_start; ++i) {
+        if (run.events[i].kind != GifEventKind::palette) continue;
+        had_table = true;
+        most_entries = std::max<uint32_t>(most_entries, run.events[i].count);
+    }
     const DecodedImage& image = images.back();
-    const bool indexed = (options.colour && had_table) || (options.transparency && image.transparent >= 0);
-    std::vector<uint8_t> picture;
-    picture.reserve(image.pixels.size());
-    for (const uint8_t index : image.pixels) picture.push_back(indexed ? index : levels[index]);
+    Picture picture;
+    const bool colour = options.colour && had_table;
+    const bool masked = options.transparency && image.transparent >= 0;
+    PictureColours& colours = picture.colours;
+    colours.indexed = colour || masked;
+    colours.masked = masked ? image.transparent : -1;
+    if (colour) {
+        colours.bytes_per_entry = 3;
+        for (const Rgb& entry : image.palette) colours.lookup.insert(colours.lookup.end(), entry.begin(), entry.end());
+    } else if (masked) {
+        // Indices past every table the file has read are black, whatever
+        // the map holds there.
+        const uint32_t known = most_entries != 0 ? std::min<uint32_t>(most_entries, 256) : 256;
+        for (uint32_t i = 0; i < 256; ++i) colours.lookup.push_back(i < known ? levels[i] : 0);
+    }
+    picture.samples.reserve(image.pixels.size());
+    for (const uint8_t index : image.pixels) picture.samples.push_back(colours.indexed ? index : levels[index]);
     return picture;
 }
 
@@ -139,7 +165,7 @@ ConversionOutcome check_conversion(const std::string& input, const std::string& 
     outcome.messages = writer_lines(run.output, ended);
     if (const auto m = check_messages(outcome.messages, output); !m.empty()) note(m);
     for (const ProgressLine& line : ended.progress)
-        if (line.preview != mode.options.preview) note("a progress line of the other preview setting");
+        if (line.preview != mode_writes_preview(mode)) note("a progress line of the other preview setting");
     if (const auto e = judge_ending(ended, decoded); !e.empty()) note(e);
     if (stopped)
         if (const auto s = judge_stop(ended); !s.empty()) note(s);
@@ -150,8 +176,9 @@ ConversionOutcome check_conversion(const std::string& input, const std::string& 
     std::string verdict;
     if (ended.ending == RunEnding::converted || ended.ending == RunEnding::error_code) {
         const bool kept = uint64_t{last.width} * last.height <= KEPT_PICTURE_MOST;
-        const std::vector<uint8_t> picture = kept ? last_picture(input, mode.options, levels) : std::vector<uint8_t>{};
-        verdict = check_finished_file(file, mode.options, last.width, last.height, kept ? &picture : nullptr);
+        const Picture picture = kept ? last_picture(input, mode.options, levels) : Picture{};
+        verdict = check_finished_file(file, mode.options, last.width, last.height, kept ? &picture.samples : nullptr,
+                                      kept ? &picture.colours : nullptr);
     } else {
         verdict = check_unfinished_file(file, mode.options);
     }

@@ -25,8 +25,8 @@ struct ConversionOutcome {
     std::string problem;         // empty: a documented outcome
 };
 
-// Converts the GIF at input into the EPS file output (tamsel SWITCHES -o
-// output input) in the mode, from the state a run of the program starts
+// Converts the GIF at input into the file output, an EPS or a PDF as the
+// mode's container is (tamsel SWITCHES -o output input), in the mode, from the state a run of the program starts
 // in. A file with an image larger than max_area pixels (0: no limit) is
 // decoded and not converted, to keep fuzzing fast. Checks that the run
 // ends as the decoder's account of the file says it must, the console

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The shape checks of a finished or an unfinished EPS file, its samples, and the console lines.
+// The shape checks of a finished or an unfinished EPS or PDF file, its samples, and the console lines.
 #include "testkit/eps_checks.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
 #include "eps/eps_reasons.h"
 #include "testkit/eps_layout.h"
 #include "testkit/hex.h"
+#include "testkit/pdf_layout.h"
 #include "testkit/ps_filters.h"
 
 namespace testkit {
@@ -113,9 +115,77 @@ constexpr BodyReader body_readers[] = {
     {EPS_COMPRESSOR_FLATE, read_flate_body},
 };
 
+// The colour space and mask an indexed or grey PDF image should have.
+std::string pdf_colour_problem(const PdfLayout& layout, const EpsOptions& options, const std::vector<uint8_t>& samples,
+                               const PictureColours* colours) {
+    uint32_t highest_sample = 0;
+    for (const uint8_t s : samples) highest_sample = s > highest_sample ? s : highest_sample;
+    if (colours != nullptr) {
+        if (colours->indexed != layout.indexed) return "the image is not indexed as the picture is";
+        const char* device = colours->bytes_per_entry == 3 ? "/DeviceRGB" : "/DeviceGray";
+        if (layout.device != device) return "the image's colour space is " + layout.colour_space + ", not of " + device;
+        const std::string mask = colours->masked < 0 ? "" : "[" + std::to_string(colours->masked) + " " +
+                                                               std::to_string(colours->masked) + "]";
+        if (layout.mask != mask) return "the image's mask is \"" + layout.mask + "\", not \"" + mask + "\"";
+        if (!colours->indexed) return {};
+        // The table runs to the last entry that is not black, or to the
+        // highest index, whichever is further.
+        uint32_t given = 1;
+        for (size_t i = 0; i < colours->lookup.size(); ++i)
+            if (colours->lookup[i] != 0) given = static_cast<uint32_t>(i / colours->bytes_per_entry + 1);
+        const uint32_t highest = std::max(given - 1, highest_sample);
+        if (layout.highest != highest)
+            return "the indexed table's highest index is " + std::to_string(layout.highest) + ", not " + std::to_string(highest);
+        const std::vector<uint8_t> table(colours->lookup.begin(),
+                                         colours->lookup.begin() + (highest + 1) * colours->bytes_per_entry);
+        if (layout.lookup != table) return "the indexed table's entries are not the picture's colours";
+        return {};
+    }
+    // Without the picture, what the options allow.
+    if (!options.transparency && !layout.mask.empty()) return "a mask without transparency";
+    if (!layout.mask.empty()) {
+        const size_t space = layout.mask.find(' ');
+        if (space == std::string::npos || layout.mask != "[" + layout.mask.substr(1, space - 1) + " " +
+                                                             layout.mask.substr(1, space - 1) + "]")
+            return "a mask that is not one index: " + layout.mask;
+    }
+    if (!layout.indexed) return layout.device == "/DeviceGray" ? "" : "a colour space other than grey: " + layout.device;
+    if (!options.colour && !options.transparency) return "an indexed space without colour or transparency";
+    if (layout.device == "/DeviceGray" && layout.mask.empty()) return "an indexed grey space without a mask";
+    const uint32_t bytes_per_entry = layout.device == "/DeviceRGB" ? 3 : 1;
+    if (layout.highest < highest_sample) return "a sample beyond the indexed table";
+    if (layout.lookup.size() != (layout.highest + 1) * bytes_per_entry) return "the indexed table is not highest + 1 entries";
+    return {};
+}
+
+std::string check_finished_pdf(const std::string& file, const EpsOptions& options, uint32_t width, uint32_t height,
+                               const std::vector<uint8_t>* levels, const PictureColours* colours) {
+    const PdfLayout layout = read_pdf_layout(file);
+    if (!layout.problem.empty()) return "PDF: " + layout.problem;
+    if (layout.image.empty()) return "PDF: no image";
+    if (layout.image_width != width || layout.image_height != height)
+        return "PDF: the image is " + std::to_string(layout.image_width) + "x" + std::to_string(layout.image_height);
+    if (layout.image.find("/BitsPerComponent 8") == std::string::npos ||
+        layout.image.find("/Filter /FlateDecode ") == std::string::npos)
+        return "PDF: the image is not 8-bit samples through FlateDecode";
+    const Decoded samples = flate_decode(layout.image_stream);
+    if (!samples.error.empty()) return "PDF: Flate: " + samples.error;
+    if (samples.used != layout.image_stream.size()) return "PDF: bytes after the zlib stream's Adler-32";
+    if (samples.bytes.size() != uint64_t{width} * height)
+        return "PDF: the zlib stream holds " + std::to_string(samples.bytes.size()) + " samples, not width * height";
+    if (levels != nullptr && samples.bytes != *levels) return "PDF: the image's samples are not the picture's";
+    if (const std::string problem = pdf_colour_problem(layout, options, samples.bytes, colours); !problem.empty())
+        return "PDF: " + problem;
+    // The lowest version that holds it: Flate 1.2, a mask 1.3, UserUnit 1.6.
+    const char* version = layout.page.find("/UserUnit") != std::string::npos ? "1.6" : !layout.mask.empty() ? "1.3" : "1.2";
+    if (layout.version != version) return "PDF: version " + layout.version + ", not " + version;
+    return {};
+}
+
 }  // namespace
 
 std::string check_unfinished_file(const std::string& file, const EpsOptions& options) {
+    if (options.container == EPS_CONTAINER_PDF) return unfinished_pdf_problem(file);
     const size_t ps = options.preview ? BINARY_HEADER_SIZE : 0;
     if (file.size() < ps + PS_FIRST_LINE.size()) return "unfinished file too short";
     for (size_t i = 0; i < ps; ++i)
@@ -127,7 +197,8 @@ std::string check_unfinished_file(const std::string& file, const EpsOptions& opt
 }
 
 std::string check_finished_file(const std::string& file, const EpsOptions& options, uint32_t width,
-                                uint32_t height, const std::vector<uint8_t>* levels) {
+                                uint32_t height, const std::vector<uint8_t>* levels, const PictureColours* colours) {
+    if (options.container == EPS_CONTAINER_PDF) return check_finished_pdf(file, options, width, height, levels, colours);
     const bool preview = options.preview;
     if (preview) {
         if (file.size() < BINARY_HEADER_SIZE) return "file shorter than its binary header";

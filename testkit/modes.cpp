@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The writer's modes, from the program's table of switches.
+// The writer's modes, from the program's table of switches and options.
 #include "testkit/modes.h"
 
 #include <span>
@@ -68,9 +68,24 @@ std::vector<Axis> axes() {
     return found;
 }
 
-std::vector<Mode> combinations() {
-    std::vector<Mode> modes = {Mode{}};
+// Whether every switch of the value means something in the container's files.
+bool applies(const std::vector<const SwitchRow*>& value, EpsContainer container) {
+    for (const SwitchRow* row : value)
+        if (!switch_applies(*row, container)) return false;
+    return true;
+}
+
+// The modes of one container: base, with its option set, times each axis
+// whose values all mean something in it. An axis with a switch the
+// container passes over is a choice the container makes itself (a PDF has
+// no preview and one compression of its own), so all its values would give
+// the same file.
+std::vector<Mode> combinations(const Mode& base) {
+    std::vector<Mode> modes = {base};
     for (const Axis& axis : axes()) {
+        bool kept = true;
+        for (const std::vector<const SwitchRow*>& value : axis.values) kept = kept && applies(value, base.options.container);
+        if (!kept) continue;
         std::vector<Mode> longer;
         for (const Mode& mode : modes) {
             Mode plain = mode;
@@ -98,10 +113,28 @@ std::vector<Mode> combinations() {
     return modes;
 }
 
+// The default container's modes, then those of each option row that
+// selects another container, named by the option's word.
+std::vector<Mode> every_container() {
+    std::vector<Mode> modes = combinations(Mode{});
+    for (const SwitchRow& row : switch_rows()) {
+        if (row.kind != SWITCH_KIND_OPTION || row.argument != nullptr || row.apply == nullptr) continue;
+        CommandLine line;
+        row.apply(line, nullptr);
+        if (line.options.container == EpsOptions{}.container) continue;
+        Mode base;
+        base.options.container = line.options.container;
+        base.switches = {switch_usage_form(row)};
+        base.name = base.switches[0].substr(base.switches[0].find_first_not_of('-'));
+        for (Mode& mode : combinations(base)) modes.push_back(std::move(mode));
+    }
+    return modes;
+}
+
 }  // namespace
 
 const std::vector<Mode>& every_mode() {
-    static const std::vector<Mode> modes = combinations();
+    static const std::vector<Mode> modes = every_container();
     return modes;
 }
 
@@ -109,6 +142,19 @@ const Mode& mode_named(const std::string& name) {
     for (const Mode& mode : every_mode())
         if (mode.name == name) return mode;
     throw std::invalid_argument("no mode named " + name);
+}
+
+bool mode_writes_preview(const Mode& mode) {
+    if (!mode.options.preview) return false;
+    // The preview is there unless the container passes over the switch
+    // that would leave it out.
+    for (const SwitchRow& row : switch_rows()) {
+        if (row.kind != SWITCH_KIND_SWITCH) continue;
+        CommandLine line;
+        row.apply(line, nullptr);
+        if (!line.options.preview && !switch_applies(row, mode.options.container)) return false;
+    }
+    return true;
 }
 
 bool mode_takes_copy(const Mode& mode, size_t copy) {

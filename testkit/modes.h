@@ -3,7 +3,9 @@
 // with the record that selects it in this process and the switches that
 // select it on the command line. Each switch of the program's table is one
 // axis of values; a switch added there is one more axis, and every test and
-// harness that runs each mode takes it up.
+// harness that runs each mode takes it up. The EPS's modes come first; each
+// option that selects another container (--pdf) adds that container's
+// modes after them, over the axes whose switches mean something there.
 #pragma once
 
 #include <cstddef>
@@ -17,9 +19,9 @@
 namespace testkit {
 
 struct Mode {
-    std::string name;                   // the values' names joined by '_': "no_preview_compact"
+    std::string name;                   // the values' names joined by '_': "no_preview_compact", "pdf_grey"
     EpsOptions options;
-    std::vector<std::string> switches;  // those of the options away from their defaults: {"/P", "/C"}
+    std::vector<std::string> switches;  // those of the options away from their defaults: {"/P", "/C"}, {"--pdf", "/R", "/T"}
 };
 
 // Every combination, the program's default (no switch) first.
@@ -27,6 +29,10 @@ const std::vector<Mode>& every_mode();
 
 // The mode of that name; throws std::invalid_argument for another name.
 const Mode& mode_named(const std::string& name);
+
+// Whether the mode's files carry the preview, as its progress lines say:
+// not where the preview is off, nor in a container that has none.
+bool mode_writes_preview(const Mode& mode);
 
 // Its name, in GoogleTest's messages.
 inline void PrintTo(const Mode& mode, std::ostream* out) { *out << mode.name; }

@@ -49,6 +49,8 @@ std::string debian_package_of(const std::string& tool) {
         {"giftopnm", "netpbm"},          {"pngtopnm", "netpbm"},       {"mutool", "mupdf-tools"},          {"tifftopnm", "netpbm"},       {"epstool", "epstool"},
         {"latex", "texlive-latex-base"}, {"dvips", "texlive-latex-base"}, {"pdflatex", "texlive-latex-base"},
         {"repstopdf", "texlive-font-utils"}, {"valgrind", "valgrind"},  {"xargs", "findutils"},
+        {"qpdf", "qpdf"}, {"pdftocairo", "poppler-utils"}, {"pdfimages", "poppler-utils"}, {"pdfinfo", "poppler-utils"},
+        {"img2pdf", "img2pdf"},
     };
     for (const Provider& p : providers)
         if (tool == p.tool) return p.package;

@@ -10,6 +10,10 @@
 // DistancesAtEveryCodeBoundary and the round trips; a distance extra bit
 // wrong (code 12 given 4 extra bits, not 5) fails
 // DistancesAtEveryCodeBoundary, LengthsFrom3To258 and the round trips.
+// In the search's jumps over runs: no jumps at all, a jump one position
+// short of the run that ends alike, or the run's first position taken for
+// it, each fails ARunIsMatchedWhere... and the bench images' sizes; a run
+// counted back from the wrong end of a word fails the round trips.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -297,6 +301,40 @@ TEST(Deflate, LongRunsUseTheLongestMatch) {
     }
     EXPECT_EQ(longest, 258u);
     EXPECT_GE(at_most, 5000u / 258 - 1);
+}
+
+TEST(Deflate, ARunIsMatchedWhereAnEarlierOneEndsAlikeBeyondManyRuns) {
+    // A run of 40 bytes 0x07 and noise, then runs of the same byte from 9 to
+    // 200 long (40 among them), each with noise of its own, then the first
+    // run and its noise again. Thousands of positions of 0x07 lie between
+    // on the chain, and only the first run goes on into the same noise.
+    constexpr uint8_t BYTE = 0x07;
+    auto noise_without_byte = [](size_t n, uint32_t seed) {
+        Bytes b = noise(n, seed);
+        for (uint8_t& x : b) x |= 0x80;
+        return b;
+    };
+    Bytes piece(40, BYTE);
+    const Bytes tail = noise_without_byte(30, 300);
+    piece.insert(piece.end(), tail.begin(), tail.end());
+    Bytes in = piece;
+    std::mt19937 random(301);
+    for (uint32_t k = 0; k < 60; ++k) {
+        const size_t length = k % 10 == 0 ? 40 : 9 + random() % 192;
+        in.insert(in.end(), length, BYTE);
+        const Bytes gap = noise_without_byte(16, 302 + k);
+        in.insert(in.end(), gap.begin(), gap.end());
+    }
+    const auto distance = static_cast<uint32_t>(in.size());
+    ASSERT_LT(distance, DEFLATE_WINDOW);
+    in.insert(in.end(), piece.begin(), piece.end());
+    in.push_back(0x80);
+    const Bytes stream = deflate_stream(in);
+    expect_round_trip(in, stream);
+    const auto matches = testkit::read_zlib_stream(stream).matches;
+    EXPECT_TRUE(std::any_of(matches.begin(), matches.end(), [&](const testkit::DeflateMatch& m) {
+        return m.distance == distance && m.length == piece.size();
+    })) << "no match of " << piece.size() << " at distance " << distance;
 }
 
 // The palette indices of every bench image, as the project's decoder gives

@@ -15,6 +15,7 @@
 #include "eps/eps_chain.h"
 #include "gif/gif.h"
 #include "testkit/colour.h"
+#include "testkit/deflate_blocks.h"
 #include "testkit/ghostscript.h"
 #include "testkit/gif_encoder.h"
 #include "testkit/hex.h"

@@ -11,6 +11,7 @@
 // levels left, it comes out as with a table of black.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <string>
@@ -31,7 +32,7 @@ using testkit::random_frame;
 using Levels = std::array<uint8_t, 256>;
 
 struct RunFile {
-    const char* name;  // the GIF is NAME.gif, its EPS file NAME.EPS
+    const char* name;  // the GIF is NAME.gif, its file NAME.EPS (NAME.PDF in a PDF mode)
     Gif gif;
 };
 
@@ -109,8 +110,8 @@ Gif with_levels(Gif gif, const Levels& levels) {
     return gif;
 }
 
-// Converts the GIFs in one run in a fresh folder, and returns their EPS
-// files in order.
+// Converts the GIFs in one run in a fresh folder, and returns their files
+// in order.
 std::vector<std::string> convert_in_one_run(const std::vector<std::pair<std::string, Gif>>& gifs,
                                             const testkit::Mode& mode) {
     testkit::TempDir dir;
@@ -126,8 +127,8 @@ std::vector<std::string> convert_in_one_run(const std::vector<std::pair<std::str
     for (const auto& [name, gif] : gifs) {
         std::string upper = name;
         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        files.push_back(testkit::read_file(dir.file(upper + ".EPS")));
-        EXPECT_FALSE(files.back().empty()) << name << ": no EPS file";
+        files.push_back(testkit::read_file(dir.file(upper + "." + eps_file_extension(mode.options))));
+        EXPECT_FALSE(files.back().empty()) << name << ": no file written";
     }
     return files;
 }
@@ -197,11 +198,13 @@ TEST_P(OneRun, InProcessConversionGivesTheProgramsBytes) {
         args.push_back(dir.file("in"));
         const auto run = testkit::run_tamsel(args, dir.path());
         ASSERT_EQ(run.exit_status, 0) << run.output;
-        const std::string by_program = testkit::read_file(dir.file("IN.EPS"));
-        const auto outcome = testkit::check_conversion(dir.file("in.gif"), dir.file("IN.EPS"), mode);
+        const std::string written = dir.file(std::string("IN.") + eps_file_extension(mode.options));
+        const std::string by_program = testkit::read_file(written);
+        ASSERT_FALSE(by_program.empty()) << written << " not written";
+        const auto outcome = testkit::check_conversion(dir.file("in.gif"), written, mode);
         EXPECT_EQ(outcome.problem, "");
         EXPECT_EQ(outcome.result, GIF_OK);
-        EXPECT_TRUE(testkit::read_file(dir.file("IN.EPS")) == by_program) << "the bytes differ";
+        EXPECT_TRUE(testkit::read_file(written) == by_program) << "the bytes differ";
     }
 }
 
@@ -245,6 +248,45 @@ TEST(Modes, EveryCompressorIsInAMode) {
         for (const testkit::Mode& mode : testkit::every_mode()) found = found || mode.options.compressor == compressor;
         EXPECT_TRUE(found) << "no mode with compressor " << compressor;
     }
+}
+
+// Each container is in some mode, with and without colour and
+// transparency, so that every test that runs each mode writes each file
+// and each of its pictures.
+TEST(Modes, EveryContainerIsInAModeOfEachPicture) {
+    for (uint32_t container = 0; container < EPS_CONTAINER_COUNT; ++container)
+        for (const bool colour : {false, true}) {
+            bool found = false;
+            for (const testkit::Mode& mode : testkit::every_mode())
+                found = found || (mode.options.container == container && mode.options.colour == colour &&
+                                  mode.options.transparency == colour);
+            EXPECT_TRUE(found) << "no mode with container " << container << (colour ? ", /R and /T" : ", grey");
+        }
+}
+
+// A PDF has no preview and one compression of its own, so its modes keep
+// to the picture's axis: they run each picture once, after the EPS's modes,
+// whose order and names the fuzz seeds and the sweeps' shares rest on.
+TEST(Modes, PdfModesFollowTheEpsModesAndVaryOnlyThePicture) {
+    const std::vector<testkit::Mode>& modes = testkit::every_mode();
+    size_t first_pdf = modes.size();
+    for (size_t i = 0; i < modes.size(); ++i)
+        if (modes[i].options.container == EPS_CONTAINER_PDF && first_pdf == modes.size()) first_pdf = i;
+    ASSERT_LT(first_pdf, modes.size());
+    for (size_t i = first_pdf; i < modes.size(); ++i) {
+        const testkit::Mode& mode = modes[i];
+        SCOPED_TRACE(mode.name);
+        EXPECT_EQ(mode.options.container, EPS_CONTAINER_PDF) << "an EPS mode after a PDF one";
+        EXPECT_EQ(mode.switches.at(0), "--pdf");
+        EXPECT_EQ(std::count(mode.switches.begin(), mode.switches.end(), "/P"), 0);
+        EXPECT_EQ(std::count(mode.switches.begin(), mode.switches.end(), "/C"), 0);
+        EXPECT_FALSE(testkit::mode_writes_preview(mode));
+    }
+    EXPECT_EQ(testkit::mode_named("pdf_grey").switches, std::vector<std::string>{"--pdf"});
+    EXPECT_EQ(testkit::mode_named("pdf_colour_transparency").switches, (std::vector<std::string>{"--pdf", "/R", "/T"}));
+    EXPECT_EQ(modes.front().name, "preview_hex_grey");
+    EXPECT_EQ(modes[first_pdf - 1].name, "no_preview_flate_colour_transparency");
+    EXPECT_TRUE(testkit::mode_writes_preview(modes.front()));
 }
 
 }  // namespace

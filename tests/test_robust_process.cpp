@@ -2,7 +2,8 @@
 // The program as a process, given damaged files: it ends with a documented
 // message and exit status, is never killed by a signal, and a file left by
 // a fatal error holds only what the program wrote (the header and the
-// prolog). valgrind checks that no uninitialised byte reaches a file. Each
+// prolog; in a PDF, the objects before the image and its stream opened).
+// valgrind checks that no uninitialised byte reaches a file. Each
 // runs in every mode of the writer: the default mode takes every file, each
 // other mode its share (testkit::mode_takes_copy).
 #include <gtest/gtest.h>
@@ -49,15 +50,16 @@ constexpr uint64_t WRITTEN_BODY_MOST = uint64_t{1} << 28;
 // Whether the program would write a body of more than WRITTEN_BODY_MOST
 // for the file in the mode. With the preview, a PostScript section beyond
 // 4 GiB is refused before its body, as the binary header cannot describe it.
+// A PDF has no such limit: its samples are all compressed.
 bool writes_a_huge_body(const std::string& path, const testkit::Mode& mode) {
     const testkit::DecodeRun decoded = testkit::check_decode(path);
     const uint64_t body = decoded.largest_height * (2 * uint64_t{decoded.largest_width} + 2);
-    return body > WRITTEN_BODY_MOST && !(mode.options.preview && body > UINT32_MAX);
+    return body > WRITTEN_BODY_MOST && !(testkit::mode_writes_preview(mode) && body > UINT32_MAX);
 }
 
 // Converts bytes as IN.GIF in a fresh directory in the mode and checks
-// everything the run leaves: output, status, standard error, and the EPS
-// file. A file that would make a huge body is passed over ("").
+// everything the run leaves: output, status, standard error, and the file
+// written (IN.EPS, or IN.PDF). A file that would make a huge body is passed over ("").
 std::string check_process_run(const std::string& bytes, const testkit::Mode& mode) {
     const testkit::ProgramText& program = testkit::tamsel_program_text();
     testkit::TempDir dir;
@@ -69,10 +71,12 @@ std::string check_process_run(const std::string& bytes, const testkit::Mode& mod
     const auto outcome = testkit::classify_run(run.output, run.errors, run.exit_status, run.signal, program);
     if (!outcome.problem.empty()) return outcome.problem;
 
-    const std::string eps_path = dir.file("IN.EPS");
+    const std::string name = std::string("IN.") + eps_file_extension(mode.options);
+    const std::string eps_path = dir.file(name);
     if (outcome.progress.empty()) return testkit::file_exists(eps_path) ? "a file without a progress line" : "";
     for (const auto& line : outcome.progress)
-        if (line.name != "IN.EPS" || line.preview != mode.options.preview) return "progress line for the wrong file or mode";
+        if (line.name != name || line.preview != testkit::mode_writes_preview(mode))
+            return "progress line for the wrong file or mode";
     const std::string eps = testkit::read_file(eps_path);
     switch (outcome.ending) {
         case RunEnding::converted:

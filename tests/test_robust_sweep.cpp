@@ -145,7 +145,7 @@ protected:
     void SetUp() override {
         bytes_ = testkit::encode_gif(sweep_case().gif);
         input_ = dir_.file("variant.gif");
-        output_ = dir_.file("VARIANT.EPS");
+        output_ = dir_.file(std::string("VARIANT.") + eps_file_extension(mode().options));
         descriptors_ = testkit::open_descriptor_count();
     }
     void TearDown() override {

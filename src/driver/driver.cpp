@@ -278,10 +278,12 @@ DriverRead driver_read_command_line(int argc, const char* const* argv, CommandLi
         const char* argument = nullptr;
         const SwitchRow* row = options_ended ? nullptr : find_switch_row(word, &argument);
         if (!options_ended && is_switch(word)) {
-            if (row != nullptr)
+            if (row != nullptr) {
                 row->apply(line, nullptr);
-            else
+                line.switches_given.push_back(row);
+            } else {
                 line.unknown_switches.push_back(word);  // passed over, with a note
+            }
             continue;
         }
         if (row != nullptr) {
@@ -318,6 +320,8 @@ DriverRead driver_read_command_line(int argc, const char* const* argv, CommandLi
                             {switch_usage_form(output_row()), std::to_string(line.names.size())});
         return DRIVER_READ_USAGE_ERROR;
     }
+    if (line.output != nullptr && output_names_container(line.output, EPS_CONTAINER_PDF))
+        line.options.container = EPS_CONTAINER_PDF;
     return DRIVER_READ_CONVERT;
 }
 
@@ -391,6 +395,17 @@ int driver_run_batch(const CommandLine& line) {
     keep_case = line.keep_case;
     EpsOptions options = line.options;
     options.console = console;
+    // Each switch that means nothing in these files is named once, and the
+    // run goes on without it.
+    std::vector<const SwitchRow*> passed_over;
+    for (const SwitchRow* row : line.switches_given)
+        if (!switch_applies(*row, options.container) &&
+            std::find(passed_over.begin(), passed_over.end(), row) == passed_over.end()) {
+            passed_over.push_back(row);
+            std::fprintf(stderr, "tamsel: %s\n",
+                         driver_format(DRIVER_NOTE_DOES_NOT_APPLY,
+                                       {switch_label(*row), eps_file_extension(options)}).c_str());
+        }
     say(banner);
     register_handlers();
     eps_options = options;

@@ -34,6 +34,10 @@ inline constexpr char DRIVER_ABOUT_IMAGE_DATA[] = "broken image data";
 inline constexpr char DRIVER_ABOUT_FILE[] = "malformed GIF";
 inline constexpr char DRIVER_AT_OFFSET[] = " at byte offset ";
 
+// A switch given that means nothing in the files written, with the
+// switch and the files' extension.
+inline constexpr char DRIVER_NOTE_DOES_NOT_APPLY[] = "%s has nothing to do in a %s file, and is passed over";
+
 // Usage errors, with %s for the words they name, and the line after them.
 enum DriverUsageError : uint8_t {
     DRIVER_USAGE_NEEDS_ARGUMENT,     // the option as written, its argument's name

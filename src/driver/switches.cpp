@@ -32,6 +32,10 @@ SwitchStep set_transparency(CommandLine& line, const char*) {
 }
 
 // The options' handlers. An argument reaches them present and not empty.
+SwitchStep set_pdf(CommandLine& line, const char*) {
+    line.options.container = EPS_CONTAINER_PDF;
+    return SWITCH_READ_ON;
+}
 SwitchStep set_output(CommandLine& line, const char* file) {
     if (line.output != nullptr) return SWITCH_GIVEN_TWICE;
     line.output = file;
@@ -72,6 +76,11 @@ SwitchStep ask_version(CommandLine&, const char*) { return SWITCH_VERSION; }
 
 constexpr SwitchRow rows[] = {
 #include "driver/switches.def"
+    {SWITCH_KIND_OPTION, '\0', "--pdf", nullptr, nullptr, nullptr,
+     "write a PDF, NAME.PDF, rather than an EPS: one page\n"
+     "the picture's size, every pixel kept (Flate); so does\n"
+     "-o FILE with a FILE ending in .pdf",
+     set_pdf},
     {SWITCH_KIND_OPTION, '\0', "-o", "--output", "FILE", nullptr,
      "write the EPS to FILE, exactly as named; one NAME only", set_output},
     {SWITCH_KIND_FORM, '\0', nullptr, nullptr, nullptr, "-o -", "write the EPS to standard output", nullptr},
@@ -94,6 +103,14 @@ constexpr SwitchRow rows[] = {
 };
 
 #undef TAMSEL_SWITCH
+
+// The switches a container's files have no use for: a PDF has no preview,
+// and its samples have one compression of its own.
+struct NotApplying {
+    EpsContainer container;
+    const char* row_name;
+};
+constexpr NotApplying not_applying[] = {{EPS_CONTAINER_PDF, "no_preview"}, {EPS_CONTAINER_PDF, "compact"}};
 
 char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -228,6 +245,22 @@ std::string switch_usage_form(const SwitchRow& row) {
         form += row.argument;
     }
     return form;
+}
+
+bool switch_applies(const SwitchRow& row, EpsContainer container) {
+    for (const NotApplying& n : not_applying)
+        if (n.container == container && row.kind == SWITCH_KIND_SWITCH && std::string_view(row.name) == n.row_name)
+            return false;
+    return true;
+}
+
+bool output_names_container(std::string_view file, EpsContainer container) {
+    const std::string_view extension = eps_file_extension(EpsOptions{.container = container});
+    if (file.size() <= extension.size() || file[file.size() - extension.size() - 1] != '.') return false;
+    const std::string_view end = file.substr(file.size() - extension.size());
+    for (size_t i = 0; i < end.size(); ++i)
+        if (ascii_upper(end[i]) != extension[i]) return false;
+    return true;
 }
 
 const SwitchRow& output_row() { return row_of(set_output); }

@@ -18,6 +18,7 @@ struct CommandLine {
     std::vector<std::string_view> names;
     const char* output = nullptr;  // -o FILE
     EpsOptions options;            // as the switches set them
+    std::vector<const struct SwitchRow*> switches_given;  // in the order given, each as often as given
     bool keep_going = false;       // -k: a failure does not end the run
     bool quiet = false;            // -q: no console lines
     bool keep_case = false;        // --keep-case: NAME as typed, with a lower-case extension
@@ -66,6 +67,14 @@ const SwitchRow* find_switch_row(std::string_view word, const char** attached_ar
 std::string switch_label(const SwitchRow& row);
 // An option row's short word with its argument, as usage errors name it: "-o FILE".
 std::string switch_usage_form(const SwitchRow& row);
+
+// Whether a switch means anything in the container's files; one that does
+// not is passed over with a note.
+bool switch_applies(const SwitchRow& row, EpsContainer container);
+
+// Whether -o names a file of the container: its name ends in the
+// container's extension, in any case.
+bool output_names_container(std::string_view file, EpsContainer container);
 
 // The rows the driver's own texts name.
 const SwitchRow& output_row();

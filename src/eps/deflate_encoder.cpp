@@ -40,24 +40,18 @@ constexpr uint32_t WINDOW_BYTES = 2 * WINDOW + 2 * MIN_LOOKAHEAD;
 // Comparisons read up to 8 bytes past the last one they count.
 constexpr uint32_t WINDOW_SLACK = 8;
 
-// The search, in two settings. Chain steps per position, a quarter of them
-// once the match in hand is this good; no search for a better one once the
-// match in hand is MAX_LAZY long; the search stops at a match of
-// NICE_LENGTH. The short chains suit pictures of fine detail, where a
-// longer search finds little; a flat graphic, whose matches are long, finds
-// the row above only far down chains filled by its runs, and a deep search
-// there costs little, as few positions are searched at all.
-struct Search {
-    uint32_t chain;
-    uint32_t good_length;
-};
-constexpr Search QUICK_SEARCH = {128, 8};
-constexpr Search DEEP_SEARCH = {4096, 32};
-// The deep search from the next slide on, when the block in hand has more
-// bytes than this per symbol.
-constexpr uint32_t DEEP_BYTES_PER_SYMBOL = 8;
+// The search: chain steps per position, a quarter of them once the match
+// in hand is GOOD_LENGTH long; no search for a better one once the match in
+// hand is MAX_LAZY long; the search stops at a match of NICE_LENGTH. A
+// picture of fine detail finds little further down a chain. A flat one
+// finds the row above far down chains filled by its runs; there the search
+// jumps over the runs (see longest_match), once strstart's run is at least
+// RUN_JUMP_LEAST long: a shorter run leaves little to jump over.
+constexpr uint32_t MAX_CHAIN = 96;
+constexpr uint32_t GOOD_LENGTH = 8;
 constexpr uint32_t MAX_LAZY = 258;
 constexpr uint32_t NICE_LENGTH = 258;
+constexpr uint32_t RUN_JUMP_LEAST = 8;
 // The distances of the latest matches, tried after the chain: a match one
 // row up is often far down it.
 constexpr uint32_t RECENT_DISTANCES = 2;
@@ -147,7 +141,6 @@ struct DeflateEncoder {
     uint32_t match_length;  // the match found at strstart - 1, or 2 for none
     uint32_t match_start;
     bool match_available;   // the byte at strstart - 1 waits for its symbol
-    Search search;
     uint32_t recent_distance[RECENT_DISTANCES];  // the latest first
 
     uint32_t adler_a, adler_b;
@@ -530,32 +523,105 @@ uint32_t common_length(const uint8_t* a, const uint8_t* b, uint32_t most) {
     return most;
 }
 
+// Bytes equal to byte just before position, counting down from it, at
+// most most; position - most is in the window.
+uint32_t run_before(uint32_t position, uint8_t byte, uint32_t most) {
+    const uint8_t* end = encoder.window + position;
+    const uint64_t pattern = uint64_t{byte} * 0x0101010101010101u;
+    uint32_t n = 0;
+    while (n + 8 <= most) {
+        uint64_t x;
+        std::memcpy(&x, end - n - 8, 8);
+        const uint64_t diff = x ^ pattern;
+        if (diff != 0) {
+            // The bytes nearest position are the highest addresses.
+            const auto same =
+                std::endian::native == std::endian::little ? std::countl_zero(diff) : std::countr_zero(diff);
+            return n + static_cast<uint32_t>(same) / 8;
+        }
+        n += 8;
+    }
+    while (n < most && end[-1 - static_cast<int32_t>(n)] == byte) ++n;
+    return n;
+}
+
 // The longest match at strstart longer than best, following the chain from
 // candidate; sets match_start when it finds one.
+//
+// When strstart begins a run of equal bytes, the chain holds every position
+// of every earlier run of that byte, and a flat picture's runs make it long.
+// A candidate whose own run is shorter matches only that run, one whose run
+// is longer only strstart's run, so of each earlier run only the position
+// whose run ends where strstart's does can match further: the search jumps
+// to it, then past the rest of that run.
 uint32_t longest_match(uint32_t candidate, uint32_t best) {
     const uint32_t strstart = encoder.strstart;
     const uint32_t most = std::min(MAX_MATCH, encoder.lookahead);
     if (best >= most) return best;
-    uint32_t chain = best >= encoder.search.good_length ? encoder.search.chain / 4 : encoder.search.chain;
+    uint32_t chain = best >= GOOD_LENGTH ? MAX_CHAIN / 4 : MAX_CHAIN;
     const uint32_t nice = std::min(NICE_LENGTH, most);
     // The oldest position in reach; 0 ends every chain.
     const uint32_t limit = strstart > WINDOW ? strstart - WINDOW : 0;
     const uint8_t* scan = encoder.window + strstart;
     const uint8_t* window = encoder.window;
+    // strstart's run of equal bytes, or 0 when too short to jump by.
+    uint32_t run = scan[0] == scan[1] ? 1 + common_length(scan + 1, scan, most - 1) : 0;
+    if (run < RUN_JUMP_LEAST) run = 0;
     while (candidate > limit || (candidate == limit && limit != 0)) {
         const uint8_t* match = window + candidate;
-        if (match[best] == scan[best] && match[best - 1] == scan[best - 1] && match[0] == scan[0] &&
-            match[1] == scan[1]) {
-            const uint32_t len = common_length(scan, match, most);
+        uint32_t next = 0;
+        if (run != 0 && match[0] == scan[0]) {
+            // One step per earlier run: the jumps within it are free.
+            uint32_t len = common_length(scan, match, most);
             if (len > best) {
                 best = len;
                 encoder.match_start = candidate;
                 if (len >= nice) break;
             }
+            if (candidate == limit || --chain == 0) break;
+            // Positions before candidate in reach: those above limit.
+            uint32_t back = 0;
+            if (len < run) {
+                // The candidate's run is len long. The position run - len
+                // before it, when the run reaches so far back, ends its run
+                // where strstart's ends; else the run's first position
+                // matches all of it, and nothing more.
+                back = run_before(candidate, scan[0], std::min(run - len, candidate - limit - 1));
+                if (back < run - len) {
+                    if (back + len > best) {
+                        best = back + len;
+                        encoder.match_start = candidate - back;
+                    }
+                    candidate = encoder.prev[(candidate - back) & WINDOW_MASK];
+                    continue;
+                }
+                candidate -= back;
+                len = common_length(scan, window + candidate, most);
+                if (len > best) {
+                    best = len;
+                    encoder.match_start = candidate;
+                    if (len >= nice) break;
+                }
+            }
+            // The candidate's run is at least as long as strstart's: the
+            // positions before it in that run match strstart's run only.
+            back = run_before(candidate, scan[0], candidate - limit - 1);
+            next = encoder.prev[(candidate - back) & WINDOW_MASK];
+        } else {
+            if (match[best] == scan[best] && match[best - 1] == scan[best - 1] && match[0] == scan[0] &&
+                match[1] == scan[1]) {
+                const uint32_t len = common_length(scan, match, most);
+                if (len > best) {
+                    best = len;
+                    encoder.match_start = candidate;
+                    if (len >= nice) break;
+                }
+            }
+            // The slot of the oldest position in reach already holds strstart's link.
+            if (candidate == limit || --chain == 0) break;
+            next = encoder.prev[candidate & WINDOW_MASK];
         }
-        // The slot of the oldest position in reach already holds strstart's link.
-        if (candidate == limit || --chain == 0) break;
-        candidate = encoder.prev[candidate & WINDOW_MASK];
+        candidate = next;
     }
     for (uint32_t r = 0; r < RECENT_DISTANCES && best < nice; ++r) {
         const uint32_t d = encoder.recent_distance[r];
@@ -572,17 +638,11 @@ uint32_t longest_match(uint32_t candidate, uint32_t best) {
     return best;
 }
 
-// Moves the upper half of the window down, and chooses the search for the
-// next half by the block in hand. A block whose first bytes would
+// Moves the upper half of the window down. A block whose first bytes would
 // be dropped ends first unless its fixed-code cost, with the most it can
 // grow per symbol above 8 bits a byte (7 bits: a match of 3 bytes at 31),
 // stays below its stored size.
 void slide_window() {
-    if (encoder.symbols > 0) {
-        const int64_t span = int64_t{encoder.block_end} - encoder.block_start;
-        encoder.search =
-            span > int64_t{encoder.symbols} * DEEP_BYTES_PER_SYMBOL ? DEEP_SEARCH : QUICK_SEARCH;
-    }
     if (encoder.block_start >= 0 && encoder.block_start < WINDOW && encoder.symbols > 0) {
         const uint64_t span = encoder.block_end - static_cast<uint64_t>(encoder.block_start);
         const uint64_t most = fixed_symbol_bits() + 7 * uint64_t{DEFLATE_BLOCK_SYMBOLS - encoder.symbols} + 16;
@@ -667,7 +727,6 @@ size_t deflate_encode_begin(uint8_t* out) {
     encoder.match_length = MIN_MATCH - 1;
     encoder.match_start = 0;
     encoder.match_available = false;
-    encoder.search = QUICK_SEARCH;
     for (uint32_t& d : encoder.recent_distance) d = 0;
     encoder.adler_a = 1;
     encoder.adler_b = 0;

@@ -33,15 +33,16 @@ inline constexpr const char* EPS_STANDARD_OUTPUT = "-";
 // The file around the picture.
 enum EpsContainer : uint8_t {
     EPS_CONTAINER_EPS,  // Encapsulated PostScript; the preview option adds the TIFF preview and DOS EPS header
+    EPS_CONTAINER_PDF,  // a one-page PDF holding the picture as a Flate-compressed image; no preview
 };
-inline constexpr uint32_t EPS_CONTAINER_COUNT = 1;
+inline constexpr uint32_t EPS_CONTAINER_COUNT = 2;
 
 // The samples' encoding is a chain: a compressor, then a text (or binary)
 // form of its bytes.
 enum EpsCompressor : uint8_t {
     EPS_COMPRESSOR_NONE,  // the samples as they are
     EPS_COMPRESSOR_LZW,   // LZW, read with LZWDecode (PostScript Level 2)
-    EPS_COMPRESSOR_FLATE, // deflate in the zlib wrapper, read with FlateDecode (PostScript Level 3)
+    EPS_COMPRESSOR_FLATE, // deflate in the zlib wrapper, read with FlateDecode (PostScript Level 3, PDF 1.2)
 };
 inline constexpr uint32_t EPS_COMPRESSOR_COUNT = 3;
 

@@ -32,34 +32,14 @@ constexpr uint32_t LOOKUP_ENTRIES_PER_LINE = 16;
 
 constexpr char trailer_text[] = "\r\n%%Trailer\r\n\r\nshowpage\r\n";
 
-constexpr uint32_t POINTS_PER_INCH = 72;
-// Decimals of a size drawn at a stated resolution: a millionth of a point
-// is far below any device's dot.
-constexpr uint32_t POINT_DECIMALS = 6;
-constexpr uint64_t POINT_DECIMAL_SCALE = 1000000;
-
 // pixels * 72 / dpi points, rounded up.
 uint32_t points_rounded_up(uint32_t pixels, uint32_t dpi) {
-    return static_cast<uint32_t>((uint64_t{pixels} * POINTS_PER_INCH + dpi - 1) / dpi);
+    return static_cast<uint32_t>((uint64_t{pixels} * EPS_POINTS_PER_INCH + dpi - 1) / dpi);
 }
 
-// start + pixels * 72 / dpi points as a PostScript number: whole points
-// as an integer, else with the decimals it needs, rounded to the nearest
-// millionth.
+// start + pixels * 72 / dpi points as a PostScript number.
 std::string points_text(uint32_t start, uint32_t pixels, uint32_t dpi) {
-    const uint64_t numerator = uint64_t{pixels} * POINTS_PER_INCH;
-    uint64_t whole = start + numerator / dpi;
-    uint64_t fraction = ((numerator % dpi) * POINT_DECIMAL_SCALE * 2 + dpi) / (uint64_t{dpi} * 2);
-    if (fraction == POINT_DECIMAL_SCALE) {
-        ++whole;
-        fraction = 0;
-    }
-    std::string text = std::to_string(whole);
-    if (fraction == 0) return text;
-    std::string digits = std::to_string(fraction);
-    digits.insert(0, POINT_DECIMALS - digits.size(), '0');
-    digits.erase(digits.find_last_not_of('0') + 1);
-    return text + '.' + digits;
+    return eps_decimal_text(uint64_t{start} * dpi + uint64_t{pixels} * EPS_POINTS_PER_INCH, dpi);
 }
 
 // Without a stated resolution and with the preview on, the image is drawn
@@ -178,11 +158,11 @@ void eps_begin(std::FILE* file, const EpsDocument& d) {
     }
     std::fprintf(file,
                  "%%!PS-Adobe-2.0 EPSF-1.2\r\n"
-                 "%%%%Creator: Tamsel/Orvanne Inc.\r\n"
+                 "%%%%Creator: %s\r\n"
                  "%%%%Title: %s\r\n"
                  "%%%%TemplateBox:0 0 %u %u\r\n"
                  "%%%%BoundingBox:%u %u %u %u\r\n",
-                 d.title, g.width, g.height, g.left, g.bottom, g.left + g.pixwidth, g.bottom + g.pixheight);
+                 EPS_PRODUCER, d.title, g.width, g.height, g.left, g.bottom, g.left + g.pixwidth, g.bottom + g.pixheight);
     if (g.dpi != 0)
         std::fprintf(file, "%%%%HiResBoundingBox: %u %u %s %s\r\n", g.left, g.bottom,
                      points_text(g.left, g.width, g.dpi).c_str(), points_text(g.bottom, g.height, g.dpi).c_str());
@@ -227,8 +207,10 @@ bool eps_end(std::FILE* file, const EpsDocument& d, const uint8_t* store) {
 
 // In the order of EpsContainer.
 constexpr EpsContainerRow container_table[] = {
-    {EPS_CONTAINER_EPS, "EPS", "application/postscript", eps_lay_out, eps_begin, eps_fits,
-     EPS_REASON_TOO_LARGE_FOR_PREVIEW, eps_end},
+    {EPS_CONTAINER_EPS, "EPS", "application/postscript", true, false, EPS_COMPRESSOR_NONE, EPS_TEXT_HEX,
+     eps_lay_out, eps_begin, eps_fits, EPS_REASON_TOO_LARGE_FOR_PREVIEW, eps_end},
+    {EPS_CONTAINER_PDF, "PDF", "application/pdf", false, true, EPS_COMPRESSOR_FLATE, EPS_TEXT_BINARY,
+     pdf_lay_out, pdf_begin, pdf_fits, EPS_REASON_TOO_LARGE_FOR_PDF, pdf_end},
 };
 
 constexpr bool rows_in_enum_order() {

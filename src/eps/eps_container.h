@@ -28,6 +28,12 @@ struct EpsContainerRow {
     EpsContainer container;  // the enum value the row belongs to
     const char* extension;   // in capitals, without its full stop
     const char* mime_type;
+    bool has_preview;  // whether the preview option means anything in it
+    // A container that holds its samples in one form of its own names the
+    // chain here; own_chain false: the options' chain.
+    bool own_chain;
+    EpsCompressor compressor;
+    EpsText text;
     // The picture's size and place in the file's units.
     EpsGeometry (*lay_out)(uint32_t width, uint32_t height, const EpsOptions& options);
     // At image start: the file up to the samples, the picture introduced.
@@ -43,3 +49,9 @@ struct EpsContainerRow {
 };
 
 const EpsContainerRow& eps_container_row(EpsContainer container);
+
+// The PDF row's parts (eps_pdf.cpp).
+EpsGeometry pdf_lay_out(uint32_t width, uint32_t height, const EpsOptions& options);
+void pdf_begin(std::FILE* file, const EpsDocument& document);
+bool pdf_fits(const EpsDocument& document, const uint8_t* store, uint64_t body_most);
+bool pdf_end(std::FILE* file, const EpsDocument& document, const uint8_t* store);

@@ -124,10 +124,16 @@ void eps_start_handler() {
     // Unpainted in the picture, the masked pixels are the paper's white in
     // the preview.
     d.geometry.paper_index = d.colours.masked ? d.colours.masked_index : EPS_NO_PAPER_INDEX;
-    d.chain = eps_chain_of(eps_options, *d.picture, d.geometry);
+    EpsOptions chain_options = eps_options;
+    if (container().own_chain) {
+        chain_options.compressor = container().compressor;
+        chain_options.text = container().text;
+    }
+    d.chain = eps_chain_of(chain_options, *d.picture, d.geometry);
+    const bool preview = eps_options.preview && container().has_preview;
     if (eps_options.console != nullptr)
         std::fprintf(eps_options.console, EPS_MESSAGE_WRITING, output_name.c_str(),
-                 eps_options.preview ? EPS_MESSAGE_WITH : EPS_MESSAGE_WITHOUT, capture.width, capture.height);
+                     preview ? EPS_MESSAGE_WITH : EPS_MESSAGE_WITHOUT, capture.width, capture.height);
     container().begin(eps_file, d);
 
     // Cleared, so rows the data never delivers hold index 0, not old heap.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "eps.h"
 
@@ -34,6 +35,20 @@ bool eps_file_seek(int64_t offset);
 // The digits of every hex text the writer puts out: the samples of the hex
 // body and the lookup tables of the indexed colour spaces.
 inline constexpr char EPS_HEX_DIGITS[] = "0123456789ABCDEF";
+
+// What a file names as the program that made it.
+inline constexpr char EPS_PRODUCER[] = "Tamsel/Orvanne Inc.";
+
+// Sizes in points: 72 to the inch. A size that is not a whole number of
+// points is written with up to six decimals: a millionth of a point is far
+// below any device's dot.
+inline constexpr uint32_t EPS_POINTS_PER_INCH = 72;
+inline constexpr uint32_t EPS_DECIMALS = 6;
+inline constexpr uint64_t EPS_DECIMAL_SCALE = 1000000;
+// numerator / denominator as a PostScript or PDF number: an integer when
+// whole, else with the decimals it needs, rounded to the nearest
+// millionth. The denominator is below 2^32.
+std::string eps_decimal_text(uint64_t numerator, uint64_t denominator);
 
 // No palette index is shown as the paper.
 inline constexpr uint32_t EPS_NO_PAPER_INDEX = 256;

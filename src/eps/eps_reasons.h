@@ -21,3 +21,5 @@ inline constexpr char EPS_REASON_WRITE_FAILED[] = "a write failed";
 inline constexpr char EPS_REASON_TOO_LARGE_FOR_PREVIEW[] =
     "with the preview the file would pass the 4 GiB that its DOS EPS header can describe; "
     "/P writes it without the preview";
+inline constexpr char EPS_REASON_TOO_LARGE_FOR_PDF[] =
+    "the PDF would pass the 10-digit offsets of its cross-reference table";

@@ -67,6 +67,8 @@ void keep_picture(uint32_t width, uint32_t height) {
 // writer's container for the options its switches set: the worker labels
 // the files it hands back with it.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* tamsel_mime_type() { return eps_mime_type(eps_options); }
+// Their extension, in capitals ("EPS", "PDF"): what the page calls them.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tamsel_file_extension() { return eps_file_extension(eps_options); }
 
 // Before a run: the pictures the files hold are kept, the last one for
 // the functions below, so that the page shows what the file holds rather

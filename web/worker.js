@@ -98,8 +98,10 @@ function run(id, file, words, { program, printed, reasons }, pieces) {
   unwatch();
   const messages = new TextDecoder().decode(new Uint8Array(printed));
   const reason = new TextDecoder().decode(new Uint8Array(reasons));
-  // The writer names the type of what it wrote, for the run's switches.
+  // The writer names the type of what it wrote, for the run's switches,
+  // and its kind, as its extension.
   const type = program.UTF8ToString(program._tamsel_mime_type());
+  const kind = program.UTF8ToString(program._tamsel_file_extension());
   const files = fs.readdir(FOLDER)
     .filter((name) => name !== '.' && name !== '..' && name !== file.name)
     .map((name) => {
@@ -107,7 +109,7 @@ function run(id, file, words, { program, printed, reasons }, pieces) {
       return { name, blob: new Blob(pieces, { type }) };
     });
   const picture = failure === null ? pictureOf(program) : null;
-  self.postMessage({ id, type: 'done', status, failure, messages, reason, files, picture },
+  self.postMessage({ id, type: 'done', status, failure, messages, reason, files, kind, picture },
     picture ? [picture.pixels.buffer] : []);
 }
 

@@ -80,7 +80,8 @@ constexpr SwitchRow rows[] = {
      "write a PDF, NAME.PDF, rather than an EPS: one page\n"
      "the picture's size, every pixel kept (Flate); so does\n"
      "-o FILE with a FILE ending in .pdf",
-     set_pdf},
+     set_pdf,
+     "PDF: a PDF file (NAME.PDF) instead of the EPS, one page the picture's size with every pixel kept, which pdflatex, LibreOffice and Scribus place as it is (/P and /C do nothing there)"},
     {SWITCH_KIND_OPTION, '\0', "-o", "--output", "FILE", nullptr,
      "write the EPS to FILE, exactly as named; one NAME only", set_output},
     {SWITCH_KIND_FORM, '\0', nullptr, nullptr, nullptr, "-o -", "write the EPS to standard output", nullptr},

@@ -36,6 +36,7 @@ const SWITCHES = [
 
 // The options it offers, with what their labels say.
 const OPTIONS = [
+  { word: '--pdf', argument: false, says: /PDF file .*every pixel kept/ },
   { word: '--keep-case', argument: false, says: /keep the name's case.*sun\.eps/ },
   { word: '--dpi', argument: true, says: /pixels to the inch, from 1 to 65535.*left empty/ },
 ];
@@ -79,13 +80,14 @@ async function assertArchive(page, gifs, switches) {
     return run.status === 0 ? [...run.files] : [];
   });
   const what = `Download all with [${switches.join(' ')}]`;
+  const kind = switches.includes('--pdf') ? 'PDF' : 'EPS';
   if (expected.length < 2) {
     assert.equal(await page.$eval('#all', (all) => all.textContent), '', what);
     return;
   }
   const archive = await waitForArchive(page);
-  assert.equal(archive.download, 'tamsel-eps.zip', `${what}: ${archive.text}`);
-  assert.match(archive.text, new RegExp(`^Download all \\(${expected.length} EPS files in one \\.zip`), what);
+  assert.equal(archive.download, `tamsel-${kind.toLowerCase()}.zip`, `${what}: ${archive.text}`);
+  assert.match(archive.text, new RegExp(`^Download all \\(${expected.length} ${kind} files in one \\.zip`), what);
   const members = unzip(await fetchBytes(page, archive.href));
   assert.deepEqual([...members.keys()], expected.map(([name]) => name), what);
   for (const [name, bytes] of expected) assert.ok(members.get(name).equals(bytes), `${name} in the .zip, ${what}`);
@@ -285,6 +287,26 @@ for (const kind of browsers) {
           assertSame(entry, sample, words);
           assert.match(entry.reason, /--dpi/, words[0]);
         }
+      });
+
+      // Every file of each run a PDF, the native program's, and the .zip
+      // of them named for PDF files; /P and /C pass with the program's note.
+      it('writes PDF files with --pdf, and zips them', async () => {
+        for (const words of [['--pdf'], ['--pdf', '/R', '/T'], ['--pdf', '/P', '/C', '--keep-case', '--dpi=300']]) {
+          await choose(page, cases, words);
+          await convert(page, cases.length);
+          const shown = await readResults(page);
+          shown.forEach((entry, i) => assertSame(entry, cases[i], words));
+          const names = shown.flatMap((entry) => entry.links.map((link) => link.download));
+          assert.ok(names.length > 2 && names.every((name) => /\.pdf$/i.test(name)), names.join());
+          assert.ok(shown[0].links[0].bytes.subarray(0, 5).equals(Buffer.from('%PDF-')), words.join(' '));
+          assert.equal((await shownPictures(page))[0]?.size, '240 × 160 pixels', words.join(' '));
+          await assertArchive(page, cases, words);
+        }
+        assert.deepEqual([...nativeRun(sample, ['--pdf']).files.keys()], ['SAMPLE.PDF']);
+        // Labelled with the container's MIME type.
+        const type = await page.$eval('#results a[download]', async (link) => (await fetch(link.href)).headers.get('content-type'));
+        assert.equal(type, 'application/pdf');
       });
 
       it('names each file as the GIF is named with --keep-case, in its link, its download and "Download all"', async () => {

@@ -124,8 +124,12 @@ std::string pdf_colour_problem(const PdfLayout& layout, const EpsOptions& option
         if (colours->indexed != layout.indexed) return "the image is not indexed as the picture is";
         const char* device = colours->bytes_per_entry == 3 ? "/DeviceRGB" : "/DeviceGray";
         if (layout.device != device) return "the image's colour space is " + layout.colour_space + ", not of " + device;
-        const std::string mask = colours->masked < 0 ? "" : "[" + std::to_string(colours->masked) + " " +
-                                                               std::to_string(colours->masked) + "]";
+        // Built by appends, which GCC 12's -Wrestrict does not misread in Release.
+        std::string mask;
+        if (colours->masked >= 0) {
+            const std::string index = std::to_string(colours->masked);
+            mask.append("[").append(index).append(" ").append(index).append("]");
+        }
         if (layout.mask != mask) return "the image's mask is \"" + layout.mask + "\", not \"" + mask + "\"";
         if (!colours->indexed) return {};
         // The table runs to the last entry that is not black, or to the
@@ -145,9 +149,12 @@ std::string pdf_colour_problem(const PdfLayout& layout, const EpsOptions& option
     if (!options.transparency && !layout.mask.empty()) return "a mask without transparency";
     if (!layout.mask.empty()) {
         const size_t space = layout.mask.find(' ');
-        if (space == std::string::npos || layout.mask != "[" + layout.mask.substr(1, space - 1) + " " +
-                                                             layout.mask.substr(1, space - 1) + "]")
-            return "a mask that is not one index: " + layout.mask;
+        std::string one_index;
+        if (space != std::string::npos) {
+            const std::string index = layout.mask.substr(1, space - 1);
+            one_index.append("[").append(index).append(" ").append(index).append("]");
+        }
+        if (space == std::string::npos || layout.mask != one_index) return "a mask that is not one index: " + layout.mask;
     }
     if (!layout.indexed) return layout.device == "/DeviceGray" ? "" : "a colour space other than grey: " + layout.device;
     if (!options.colour && !options.transparency) return "an indexed space without colour or transparency";

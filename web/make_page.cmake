@@ -1,11 +1,11 @@
 # SPDX-License-Identifier: MIT
-# Writes the page: the template with the program's version, a checkbox for
-# each switch of the program's table (src/driver/switches.def), the text of
-# its licence and the worker's script (the compiled module, the zip
+# Writes the page: the template with the program's version, a control for
+# each switch and option that the program's table labels for the page, the
+# text of its licence and the worker's script (the compiled module, the zip
 # writer, then worker.js) inlined in place of their markers, so that the
 # page is one file that needs no server and fetches nothing.
 #
-#   cmake -DTEMPLATE=index.html -DVERSION=1.1 -DSWITCHES=switches.def -DLICENCE=LICENSE -DMODULE=tamsel.js
+#   cmake -DTEMPLATE=index.html -DVERSION=1.1 -DCONTROLS=page_controls.txt -DLICENCE=LICENSE -DMODULE=tamsel.js
 #         -DZIP=zip.js -DWORKER=worker.js -DOUTPUT=page.html -P make_page.cmake
 cmake_minimum_required(VERSION 3.25)
 file(READ ${TEMPLATE} page)
@@ -31,31 +31,53 @@ endfunction()
 
 inline("{{version}}" "${VERSION}")
 
-# Each row TAMSEL_SWITCH(LETTER, NAME, HELP, PAGE) of the table gives a
-# checkbox labelled with its PAGE text.
-file(READ ${SWITCHES} table)
-# A ; would split CMake's list of rows.
-string(FIND "${table}" ";" semicolon)
+# Each line of the controls (web/page_controls.cpp prints them from the
+# switch table) gives a control labelled with its row's text: a switch a
+# checkbox named "switch", an option a checkbox named "option", and an
+# option with an argument a text field named by its word. An argument N
+# is a number, for which phones show their digits.
+file(READ ${CONTROLS} listed)
+# A ; would split CMake's list of lines.
+string(FIND "${listed}" ";" semicolon)
 if(NOT semicolon EQUAL -1)
-  message(FATAL_ERROR "${SWITCHES} holds a ; which this script cannot read")
+  message(FATAL_ERROR "${CONTROLS} holds a ; which this script cannot read")
 endif()
-set(row_pattern "TAMSEL_SWITCH\\(([A-Z]), ([a-z_]+), \"([^\"]*)\",[ \n]*\"([^\"]*)\"\\)")
-string(REGEX MATCHALL "${row_pattern}" rows "${table}")
-if(NOT rows)
-  message(FATAL_ERROR "${SWITCHES} has no row this script can read")
-endif()
-set(boxes "")
-foreach(row ${rows})
-  string(REGEX MATCH "${row_pattern}" row "${row}")
+string(REGEX REPLACE "\n$" "" listed "${listed}")
+string(REPLACE "\n" ";" lines "${listed}")
+set(line_pattern "^(switch|option)\t([^\t]+)\t([^\t]*)\t([^\t]+)$")
+set(switch_boxes "")
+set(option_controls "")
+foreach(line IN LISTS lines)
+  if(NOT line MATCHES "${line_pattern}")
+    message(FATAL_ERROR "${CONTROLS} has a line this script cannot read: ${line}")
+  endif()
+  set(kind "${CMAKE_MATCH_1}")
+  set(word "${CMAKE_MATCH_2}")
+  set(argument "${CMAKE_MATCH_3}")
   set(label "${CMAKE_MATCH_4}")
   escape_html(label)
-  if(boxes)
-    string(APPEND boxes "\n")
+  if(kind STREQUAL "switch")
+    string(APPEND switch_boxes "\n    <label><input type=\"checkbox\" name=\"switch\" value=\"${word}\"> "
+      "<code>${word}</code> ${label}</label>")
+  elseif(argument STREQUAL "")
+    string(APPEND option_controls "\n    <label><input type=\"checkbox\" name=\"option\" value=\"${word}\"> "
+      "<code>${word}</code> ${label}</label>")
+  else()
+    set(numeric "")
+    if(argument STREQUAL "N")
+      set(numeric " inputmode=\"numeric\"")
+    endif()
+    string(APPEND option_controls "\n    <label><input type=\"text\"${numeric} size=\"6\" name=\"${word}\" autocomplete=\"off\"> "
+      "<code>${word}=${argument}</code> ${label}</label>")
   endif()
-  string(APPEND boxes "    <label><input type=\"checkbox\" name=\"switch\" value=\"/${CMAKE_MATCH_1}\"> "
-    "<code>/${CMAKE_MATCH_1}</code> ${label}</label>")
 endforeach()
-inline("{{switches}}" "${boxes}")
+if(NOT switch_boxes OR NOT option_controls)
+  message(FATAL_ERROR "${CONTROLS} lists no switch or no option")
+endif()
+string(SUBSTRING "${switch_boxes}" 1 -1 switch_boxes)
+string(SUBSTRING "${option_controls}" 1 -1 option_controls)
+inline("{{switches}}" "${switch_boxes}")
+inline("{{options}}" "${option_controls}")
 file(READ ${LICENCE} licence)
 string(STRIP "${licence}" licence)
 escape_html(licence)

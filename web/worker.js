@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The page's worker: runs the program on one file at a time, as
-// `tamsel [SWITCH...] NAME` in an empty folder, and hands back what it
-// printed, the reason it gave on standard error, its exit status and every
-// file it left there; on request, it packs files into one .zip (zip.js).
+// `tamsel [SWITCH...] [OPTION...] NAME` in an empty folder, and hands back what it
+// printed, the reason it gave on standard error, its exit status, every
+// file it left there and the picture the file holds, as the program drew
+// it; on request, it packs files into one .zip (zip.js).
 //
 // Each file gets a fresh instance of the module: the program keeps its
 // switch and the grey levels in globals, so an instance that had run once
@@ -65,19 +66,19 @@ self.onmessage = (event) => {
   });
 };
 
-async function convert({ id, file, switches, readAhead }) {
+async function convert({ id, file, words, readAhead }) {
   self.postMessage({ id, type: 'start' });
   const read = (readAhead && ahead) || readPieces(file);
   if (readAhead) ahead = null;
   try {
     const [instance, pieces] = await Promise.all([next, read]);
-    run(id, file, switches, instance, pieces);
+    run(id, file, words, instance, pieces);
   } finally {
     next = startInstance();
   }
 }
 
-function run(id, file, switches, { program, printed, reasons }, pieces) {
+function run(id, file, words, { program, printed, reasons }, pieces) {
   const fs = program.FS;
   const folder = pieceFileSystem(fs);
   fs.mkdir(FOLDER);
@@ -87,8 +88,9 @@ function run(id, file, switches, { program, printed, reasons }, pieces) {
   const unwatch = watchFiles(fs, id, file.size);
   let status = null;
   let failure = null;
+  program._tamsel_keep_pictures();
   try {
-    status = program.callMain([...switches, file.name]);
+    status = program.callMain([...words, file.name]);
   } catch (error) {
     // Not an exit of the program: the runtime itself gave up.
     failure = String(error);
@@ -96,15 +98,33 @@ function run(id, file, switches, { program, printed, reasons }, pieces) {
   unwatch();
   const messages = new TextDecoder().decode(new Uint8Array(printed));
   const reason = new TextDecoder().decode(new Uint8Array(reasons));
-  // The writer names the type of what it wrote, for the run's switches.
+  // The writer names the type of what it wrote, for the run's switches,
+  // and its kind, as its extension.
   const type = program.UTF8ToString(program._tamsel_mime_type());
+  const kind = program.UTF8ToString(program._tamsel_file_extension());
   const files = fs.readdir(FOLDER)
     .filter((name) => name !== '.' && name !== '..' && name !== file.name)
     .map((name) => {
       const pieces = piecesOf(fs.lookupPath(`${FOLDER}/${name}`).node);
       return { name, blob: new Blob(pieces, { type }) };
     });
-  self.postMessage({ id, type: 'done', status, failure, messages, reason, files });
+  const picture = failure === null ? pictureOf(program) : null;
+  self.postMessage({ id, type: 'done', status, failure, messages, reason, files, kind, picture },
+    picture ? [picture.pixels.buffer] : []);
+}
+
+// The picture the file of the run's last image holds, as the program kept
+// it, or null where that image left no file whole: its size, and the
+// size and RGBA pixels it is shown at.
+function pictureOf(program) {
+  const width = program._tamsel_picture_width();
+  const height = program._tamsel_picture_height();
+  if (!width || !height) return null;
+  const shownWidth = program._tamsel_shown_width();
+  const shownHeight = program._tamsel_shown_height();
+  const at = program._tamsel_shown_pixels();
+  const pixels = program.HEAPU8.slice(at, at + shownWidth * shownHeight * 4);
+  return { width, height, shownWidth, shownHeight, pixels };
 }
 
 async function readPieces(file) {

@@ -85,7 +85,7 @@ SwitchStep ask_help(CommandLine&, const char*) { return SWITCH_HELP; }
 SwitchStep ask_version(CommandLine&, const char*) { return SWITCH_VERSION; }
 
 #define TAMSEL_SWITCH(letter, name, help, page) \
-    {SWITCH_KIND_SWITCH, #letter[0], #name, nullptr, nullptr, nullptr, help, set_##name},
+    {SWITCH_KIND_SWITCH, #letter[0], #name, nullptr, nullptr, nullptr, help, set_##name, page},
 
 constexpr SwitchRow rows[] = {
 #include "driver/switches.def"
@@ -93,14 +93,17 @@ constexpr SwitchRow rows[] = {
      "write a PDF, NAME.PDF, rather than an EPS: one page\n"
      "the picture's size, every pixel kept (Flate); so does\n"
      "-o FILE with a FILE ending in .pdf",
-     set_pdf},
+     set_pdf,
+     "PDF: a PDF file (NAME.PDF) instead of the EPS, one page the picture's size with every pixel kept, which pdflatex, LibreOffice and Scribus place as it is (/P and /C do nothing there)"},
     {SWITCH_KIND_OPTION, '\0', "-o", "--output", "FILE", nullptr,
      "write the EPS to FILE, exactly as named; one NAME only", set_output},
     {SWITCH_KIND_FORM, '\0', nullptr, nullptr, nullptr, "-o -", "write the EPS to standard output", nullptr},
     {SWITCH_KIND_OPTION, '\0', nullptr, "--keep-case", nullptr, nullptr,
-     "name the EPS as NAME is typed, with .eps: pics/Sun.gif\nwrites pics/Sun.eps, not pics/SUN.EPS", set_keep_case},
+     "name the EPS as NAME is typed, with .eps: pics/Sun.gif\nwrites pics/Sun.eps, not pics/SUN.EPS", set_keep_case,
+     "keep the name's case: the file is named as the GIF is, with .eps (sun.gif gives sun.eps, not SUN.EPS)"},
     {SWITCH_KIND_OPTION, '\0', nullptr, "--dpi", "N", nullptr,
-     "draw N pixels to the inch, with or without the preview;\nthe preview states N too", set_dpi},
+     "draw N pixels to the inch, with or without the preview;\nthe preview states N too", set_dpi,
+     "pixels to the inch, from 1 to 65535, that the picture is drawn at (left empty, a pixel is 1.25 points with the preview and 1 point without)"},
     {SWITCH_KIND_OPTION, '\0', "-k", "--keep-going", nullptr, nullptr,
      "go on after a failure with the next NAME; at the end\nname the files that failed", set_keep_going},
     {SWITCH_KIND_OPTION, '\0', "-q", "--quiet", nullptr, nullptr,

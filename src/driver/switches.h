@@ -52,6 +52,7 @@ struct SwitchRow {
     const char* form;        // a form's text ("-o -"); null for the others
     const char* help;        // the help text; each '\n' begins another line of it
     SwitchStep (*apply)(CommandLine& line, const char* argument);  // null for a form
+    const char* page = nullptr;  // its label on the web page, which offers the rows that have one
 };
 
 // Every row, in the order of the help.

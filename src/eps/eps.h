@@ -140,8 +140,23 @@ void eps_abandon_image();
 const char* eps_file_extension(const EpsOptions& options);
 const char* eps_mime_type(const EpsOptions& options);
 
+// For a caller that shows the pictures the files hold (the page): begun is
+// called at each image start, where the file's earlier picture is gone;
+// written once the file holds the image's picture whole. Within written,
+// eps_written_row gives the picture's rows. Either may be null.
+struct EpsPictureWatch {
+    void (*begun)();
+    void (*written)(uint32_t width, uint32_t height);
+};
+void eps_watch_pictures(const EpsPictureWatch& watch);
+
+// Row `row` of the picture being told of, as the file paints it: four bytes
+// a pixel into rgba, red, green, blue and 255, or 0 0 0 0 where the file
+// leaves the page unpainted. Only within the watch's written call.
+void eps_written_row(uint32_t row, uint8_t* rgba);
+
 // Puts the writer back as a process starts: no image open, no EPS built
 // aside for standard output (it is dropped unsent), the encoders fresh, the
-// grey map all 0, the options, names, failure and stop handler at their
-// defaults.
+// grey map all 0, the options, names, failure, stop handler and picture
+// watch at their defaults.
 void eps_reset();

@@ -25,6 +25,8 @@ void eps_default_stop(int status) { std::exit(status); }
 
 EpsStopHandler eps_stop = eps_default_stop;
 
+EpsPictureWatch watch;
+
 // The image in hand, from its start to its end.
 EpsCapture capture;
 EpsDocument document;
@@ -75,6 +77,14 @@ std::string no_store_reason(uint32_t width, uint32_t height) {
 
 void eps_set_stop_handler(EpsStopHandler handler) { eps_stop = handler ? handler : eps_default_stop; }
 
+void eps_watch_pictures(const EpsPictureWatch& picture_watch) { watch = picture_watch; }
+
+void eps_written_row(uint32_t row, uint8_t* rgba) {
+    if (image_store == nullptr || document.picture == nullptr || row >= capture.height) return;
+    eps_picture_paint(document.colours, eps_picture_samples(*document.picture, capture),
+                      image_store + image_row_offset(row, capture.width), capture.width, rgba);
+}
+
 void eps_abandon_image() { release_image(); }
 
 const char* eps_file_extension(const EpsOptions& options) { return eps_container_row(options.container).extension; }
@@ -92,10 +102,12 @@ void eps_reset() {
     output_title.clear();
     eps_failure = EpsFailure{};
     eps_stop = eps_default_stop;
+    watch = EpsPictureWatch{};
 }
 
 void eps_start_handler() {
     release_image();  // an image abandoned by a decode that stopped
+    if (watch.begun != nullptr) watch.begun();
     if (!eps_file_create(output_name.c_str())) {
         eps_stop_with(with_name(EPS_MESSAGE_CREATING_FAILED), system_reason(errno));
         return;
@@ -151,6 +163,7 @@ void eps_end_handler() {
     }
     const bool written = eps_file_close();
     const int error = errno;
+    if (written && watch.written != nullptr) watch.written(capture.width, capture.height);
     std::free(image_store);
     image_store = nullptr;
     if (!written) eps_write_failed(error);

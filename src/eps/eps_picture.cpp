@@ -74,3 +74,21 @@ const uint8_t (&eps_picture_samples(const EpsPictureRow& picture, const EpsCaptu
 }
 
 const uint8_t (&eps_identity_samples())[256] { return index_samples.sample; }
+
+void eps_picture_paint(const EpsColourSpace& space, const uint8_t (&samples)[256], const uint8_t* indices,
+                       uint32_t width, uint8_t* rgba) {
+    for (uint32_t x = 0; x < width; ++x, rgba += 4) {
+        const uint8_t index = indices[x];
+        if (space.masked && index == space.masked_index) {
+            rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0;
+            continue;
+        }
+        const uint8_t sample = samples[index];
+        const uint8_t* entry = space.indexed ? space.lookup + size_t{sample} * space.bytes_per_entry : &sample;
+        const bool rgb = space.device == EpsDeviceSpace::rgb;
+        rgba[0] = entry[0];
+        rgba[1] = rgb ? entry[1] : entry[0];
+        rgba[2] = rgb ? entry[2] : entry[0];
+        rgba[3] = 255;
+    }
+}

@@ -77,3 +77,9 @@ const uint8_t (&eps_picture_samples(const EpsPictureRow& picture, const EpsCaptu
 // Each index's sample is the index itself: for planes whose bytes are the
 // samples.
 const uint8_t (&eps_identity_samples())[256];
+
+// The colours that width palette indices paint through the samples and the
+// space: red, green, blue and 255 each, or 0 0 0 0 for the index a masked
+// picture leaves unpainted.
+void eps_picture_paint(const EpsColourSpace& space, const uint8_t (&samples)[256], const uint8_t* indices,
+                       uint32_t width, uint8_t* rgba);

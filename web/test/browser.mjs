@@ -295,17 +295,75 @@ export async function pageSwitches(page) {
   return page.$$eval('input[type=checkbox][name=switch]', (boxes) => boxes.map((box) => box.value));
 }
 
-// Ticks exactly these switches, with clicks, and picks the files, without
-// converting.
-export async function choose(page, gifs, switches) {
-  for (const box of await page.$$('input[type=checkbox][name=switch]')) {
+// The options the page offers, in order: each control's word, and whether
+// it takes an argument (a text field) or not (a checkbox).
+export async function pageOptions(page) {
+  return page.$$eval('#options input', (controls) => controls.map((control) => (control.type === 'checkbox'
+    ? { word: control.value, argument: false } : { word: control.name, argument: true })));
+}
+
+// Sets the form to exactly these words, as a user would: the switches and
+// options named ticked, the others not, each field typed as its
+// --word=TEXT says or emptied; then picks the files, without converting.
+export async function choose(page, gifs, words) {
+  for (const box of await page.$$('form input[type=checkbox]')) {
     const [value, checked] = await box.evaluate((b) => [b.value, b.checked]);
-    if (checked !== switches.includes(value)) await box.click();
+    if (checked !== words.includes(value)) await box.click();
+  }
+  for (const field of await page.$$('#options input[type=text]')) {
+    const name = await field.evaluate((f) => f.name);
+    const given = words.find((word) => word.startsWith(`${name}=`));
+    await field.evaluate((f) => { f.value = ''; });
+    if (given) await field.type(given.slice(name.length + 1));
   }
   const picker = await page.$('#files');
   await picker.uploadFile(...gifs);
   // The picker's change event has then been sent in both browsers.
   await page.waitForFunction((n) => document.getElementById('files').files.length === n, { polling: 20 }, gifs.length);
+}
+
+// The picture each result shows, in order: null for none, else its size as
+// the result says it ("25 × 19 pixels"), and the canvas's size and RGBA
+// pixels.
+export async function shownPictures(page) {
+  const shown = await page.$$eval('#results > li', (items) => items.map((item) => {
+    const canvas = item.querySelector('.picture canvas');
+    if (!canvas) return null;
+    const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+    let text = '';
+    for (let at = 0; at < data.length; at += 0x8000) text += String.fromCharCode(...data.subarray(at, at + 0x8000));
+    return {
+      size: item.querySelector('.picture .size').textContent, width: canvas.width, height: canvas.height,
+      label: canvas.getAttribute('aria-label'), pixels: btoa(text),
+    };
+  }));
+  return shown.map((picture) => picture && { ...picture, pixels: Buffer.from(picture.pixels, 'base64') });
+}
+
+// An EPS file drawn by Ghostscript at 72 dpi on its bounding box, over a
+// page painted in pageRgb ("1 0 1"): its width, height and RGB pixels.
+export function drawWithGhostscript(eps, pageRgb) {
+  const dir = tempDir('gs');
+  fs.writeFileSync(path.join(dir, 'drawn.eps'), eps);
+  const run = spawnSync('gs', ['-q', '-dSAFER', '-dBATCH', '-dNOPAUSE', '-sDEVICE=ppmraw', '-sOutputFile=-', '-r72',
+    '-dEPSCrop', '-c', `<< /BeginPage { pop ${pageRgb} setrgbcolor clippath fill 0 setgray } >> setpagedevice`, '-f',
+    'drawn.eps'], { cwd: dir, maxBuffer: 1 << 28 });
+  if (run.error) throw new Error(`gs (Debian package ghostscript) is needed to draw the EPS: ${run.error.message}`);
+  if (run.status !== 0) throw new Error(`gs failed: ${run.stderr}`);
+  // A binary PPM: P6, width, height, 255, each after white space or a
+  // # comment line, one white space, the samples.
+  const header = run.stdout.subarray(0, 256).toString('latin1').match(/^P6(?:\s+|#[^\n]*\n)+(\d+)\s+(\d+)\s+255\s/);
+  if (!header) throw new Error('gs wrote no binary PPM');
+  const [, width, height] = header.map(Number);
+  return { width, height, pixels: run.stdout.subarray(header[0].length, header[0].length + width * height * 3) };
+}
+
+// The text of a DSC comment of a PostScript file (after its preview's
+// header, if it has one): the BoundingBox of "%%BoundingBox: 0 0 58 39".
+export function dscComment(bytes, name) {
+  const found = bytes.toString('latin1').match(new RegExp(`^%%${name}: ?([^\r\n]*)$`, 'm'));
+  if (!found) throw new Error(`no %%${name} comment`);
+  return found[1];
 }
 
 // Clicks "Convert" and waits until every file has its result.

@@ -15,8 +15,8 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import {
   BROWSERS, VIEWPORTS, axeViolations, benchImage, browserNamed, browserSession, choose, combinations, convert, download,
-  fetchBytes, fileUrl, inCi, overflowing, pageSwitches, readResults, removeTempDirs, runNative, servePage,
-  setting, tempDir, unzip, waitForArchive,
+  drawWithGhostscript, dscComment, fetchBytes, fileUrl, inCi, overflowing, pageOptions, pageSwitches, readResults,
+  removeTempDirs, runNative, servePage, setting, shownPictures, tempDir, unzip, waitForArchive,
 } from './browser.mjs';
 
 const sample = path.join(path.dirname(new URL(import.meta.url).pathname), '../../examples/sample.gif');
@@ -32,6 +32,13 @@ const SWITCHES = [
   { value: '/F', says: /Flate/ },
   { value: '/R', says: /colours/ },
   { value: '/T', says: /transparent/ },
+];
+
+// The options it offers, with what their labels say.
+const OPTIONS = [
+  { word: '--pdf', argument: false, says: /PDF file .*every pixel kept/ },
+  { word: '--keep-case', argument: false, says: /keep the name's case.*sun\.eps/ },
+  { word: '--dpi', argument: true, says: /pixels to the inch, from 1 to 65535.*left empty/ },
 ];
 
 let server;
@@ -73,16 +80,23 @@ async function assertArchive(page, gifs, switches) {
     return run.status === 0 ? [...run.files] : [];
   });
   const what = `Download all with [${switches.join(' ')}]`;
+  const kind = switches.includes('--pdf') ? 'PDF' : 'EPS';
   if (expected.length < 2) {
     assert.equal(await page.$eval('#all', (all) => all.textContent), '', what);
     return;
   }
   const archive = await waitForArchive(page);
-  assert.equal(archive.download, 'tamsel-eps.zip', `${what}: ${archive.text}`);
-  assert.match(archive.text, new RegExp(`^Download all \\(${expected.length} EPS files in one \\.zip`), what);
+  assert.equal(archive.download, `tamsel-${kind.toLowerCase()}.zip`, `${what}: ${archive.text}`);
+  assert.match(archive.text, new RegExp(`^Download all \\(${expected.length} ${kind} files in one \\.zip`), what);
   const members = unzip(await fetchBytes(page, archive.href));
   assert.deepEqual([...members.keys()], expected.map(([name]) => name), what);
   for (const [name, bytes] of expected) assert.ok(members.get(name).equals(bytes), `${name} in the .zip, ${what}`);
+}
+
+// The width and height of a file's %%BoundingBox.
+function boxSize(eps) {
+  const [left, bottom, right, top] = dscComment(eps, 'BoundingBox').split(' ').map(Number);
+  return [right - left, top - bottom];
 }
 
 // Once the tests of a page are done: its tab closes (where it opened at
@@ -158,8 +172,11 @@ for (const kind of browsers) {
             assert.equal(shown.length, cases.length);
             shown.forEach((entry, i) => assertSame(entry, cases[i], switches));
             await assertArchive(page, cases, switches);
-            // The GIF is drawn beside its result, where the browser can draw it.
-            await page.waitForFunction(() => document.querySelector('#results > li img')?.naturalWidth === 240);
+            // The picture of each file written whole is shown beside its result.
+            const pictures = await shownPictures(page);
+            pictures.forEach((picture, i) => assert.equal(picture !== null, shown[i].links.length > 0 && !/Fatal/.test(shown[i].messages),
+              `a picture for ${path.basename(cases[i])} with [${switches.join(' ')}]`));
+            assert.equal(pictures[0].size, '240 × 160 pixels');
           }
         });
       });
@@ -186,7 +203,6 @@ for (const kind of browsers) {
             if (gifs.length) {
               await choose(page, gifs, []);
               await convert(page, gifs.length);
-              await page.waitForFunction(() => [...document.querySelectorAll('#results img')].every((img) => img.complete));
               // Each of these converts two files or more.
               await waitForArchive(page);
             }
@@ -235,6 +251,134 @@ for (const kind of browsers) {
         const dropped = path.join(tempDir('dropped'), 'dropped.gif');
         fs.copyFileSync(sample, dropped);
         assertSame(entry, dropped, []);
+      });
+
+      it(`offers the options ${OPTIONS.map((o) => o.word).join(' ')} with what they do, each labelled`, async () => {
+        assert.deepEqual(await pageOptions(page), OPTIONS.map(({ word, argument }) => ({ word, argument })));
+        for (const { word, argument, says } of OPTIONS) {
+          const selector = argument ? `#options input[name="${word}"]` : `#options input[value="${word}"]`;
+          const label = await page.$eval(selector, (control) => control.closest('label').textContent);
+          assert.match(label, says, word);
+          assert.match(label, new RegExp(`^ ${word}${argument ? '=N' : ''} `), word);
+        }
+      });
+
+      // The page's file is the native program's, whose bounding box is the
+      // picture's size at 300 pixels to the inch, and a field the program
+      // refuses gets its own reason, as on the command line.
+      it('draws at the --dpi typed, with the bounding boxes the command line gives', async () => {
+        // sample.gif is 240 x 160: 57.6 x 38.4 points, rounded out.
+        for (const words of [['--dpi=300'], ['/P', '--dpi=300']]) {
+          assert.deepEqual(boxSize(nativeRun(sample, words).files.get('SAMPLE.EPS')), [58, 39], words.join(' '));
+        }
+        for (const words of [['--dpi=300'], ['/P', '--dpi=300'], ['/C', '/R', '--dpi=72']]) {
+          await choose(page, cases, words);
+          await convert(page, cases.length);
+          const shown = await readResults(page);
+          shown.forEach((entry, i) => assertSame(entry, cases[i], words));
+          const link = shown[0].links.find((found) => found.download === 'SAMPLE.EPS');
+          assert.equal(dscComment(link.bytes, 'BoundingBox'), dscComment(nativeRun(sample, words).files.get('SAMPLE.EPS'), 'BoundingBox'));
+          assert.equal(dscComment(link.bytes, 'HiResBoundingBox'), dscComment(nativeRun(sample, words).files.get('SAMPLE.EPS'), 'HiResBoundingBox'));
+        }
+        for (const words of [['--dpi=0'], ['--dpi=65536'], ['--dpi=3OO']]) {
+          await choose(page, [sample], words);
+          await convert(page, 1);
+          const [entry] = await readResults(page);
+          assertSame(entry, sample, words);
+          assert.match(entry.reason, /--dpi/, words[0]);
+        }
+      });
+
+      // Every file of each run a PDF, the native program's, and the .zip
+      // of them named for PDF files; /P and /C pass with the program's note.
+      it('writes PDF files with --pdf, and zips them', async () => {
+        for (const words of [['--pdf'], ['--pdf', '/R', '/T'], ['--pdf', '/P', '/C', '--keep-case', '--dpi=300']]) {
+          await choose(page, cases, words);
+          await convert(page, cases.length);
+          const shown = await readResults(page);
+          shown.forEach((entry, i) => assertSame(entry, cases[i], words));
+          const names = shown.flatMap((entry) => entry.links.map((link) => link.download));
+          assert.ok(names.length > 2 && names.every((name) => /\.pdf$/i.test(name)), names.join());
+          assert.ok(shown[0].links[0].bytes.subarray(0, 5).equals(Buffer.from('%PDF-')), words.join(' '));
+          assert.equal((await shownPictures(page))[0]?.size, '240 × 160 pixels', words.join(' '));
+          await assertArchive(page, cases, words);
+        }
+        assert.deepEqual([...nativeRun(sample, ['--pdf']).files.keys()], ['SAMPLE.PDF']);
+        // Labelled with the container's MIME type.
+        const type = await page.$eval('#results a[download]', async (link) => (await fetch(link.href)).headers.get('content-type'));
+        assert.equal(type, 'application/pdf');
+      });
+
+      it('names each file as the GIF is named with --keep-case, in its link, its download and "Download all"', async () => {
+        const words = ['--keep-case'];
+        await choose(page, cases, words);
+        await convert(page, cases.length);
+        const shown = await readResults(page);
+        shown.forEach((entry, i) => assertSame(entry, cases[i], words));
+        const names = shown.flatMap((entry) => entry.links.map((link) => link.download));
+        for (const name of ['sample.eps', 'my.photo.eps', 'grüße aus köln.eps']) assert.ok(names.includes(name), `${name} in ${names}`);
+        await assertArchive(page, cases, words);
+        await choose(page, [sample], words);
+        await convert(page, 1);
+        const saved = fs.readFileSync(await download(browser, page, '#results a[download]', 'sample.eps'));
+        assert.ok(saved.equals(nativeRun(sample, words).files.get('sample.eps')));
+      });
+
+      // A field typed in and emptied again, and the checkbox ticked and
+      // cleared, leave the command line as without them.
+      it('gives the default\'s bytes once the options are emptied', async () => {
+        await choose(page, [sample], ['/P', '--keep-case', '--dpi=300']);
+        await choose(page, [sample], ['/P']);
+        await convert(page, 1);
+        const [entry] = await readResults(page);
+        assertSame(entry, sample, ['/P']);
+        assert.ok(entry.links[0].bytes.equals(nativeRun(sample, ['/P']).files.get('SAMPLE.EPS')));
+        assert.deepEqual(boxSize(entry.links[0].bytes), [240, 160]);
+      });
+
+      // A switch added to the table must be told of in the page's opening
+      // text too.
+      it('tells in its opening text what each switch does, and not grey levels alone', async () => {
+        const text = await page.$eval('header', (header) => header.textContent.replace(/\s+/g, ' '));
+        for (const value of await pageSwitches(page)) assert.ok(text.includes(value), `${value} in: ${text}`);
+        assert.match(text, /--dpi/);
+        assert.doesNotMatch(text, /grey-scale/);
+        assert.doesNotMatch(await page.title(), /grey/);
+      });
+
+      // The browser would show several-images.gif as its first image, 40 x
+      // 30, and then play the others; its file holds the last, 25 x 19,
+      // alone. The canvas must be that, as Ghostscript draws the file, the
+      // transparent pixels the page's own.
+      it('shows each file\'s picture as converted: of an animation, the last image alone, unpainted where the file is', async () => {
+        const several = cases.find((gif) => gif.endsWith('/several-images.gif'));
+        const transparent = cases.find((gif) => gif.endsWith('/transparent.gif'));
+        for (const words of [[], ['/R'], ['/P', '/R', '/T'], ['/T', '/F']]) {
+          await choose(page, [several, transparent], words);
+          await convert(page, 2);
+          const pictures = await shownPictures(page);
+          for (const [i, gif, width, height] of [[0, several, 25, 19], [1, transparent, 36, 24]]) {
+            const what = `${path.basename(gif)} with [${words.join(' ')}]`;
+            const picture = pictures[i];
+            assert.ok(picture, what);
+            assert.deepEqual([picture.size, picture.width, picture.height], [`${width} × ${height} pixels`, width, height], what);
+            const [[name]] = nativeRun(gif, words).files;
+            assert.equal(picture.label, `The picture ${name} holds`);
+            // The same picture with /P, drawn a device pixel a pixel.
+            const plain = words.includes('/P') ? words : [...words, '/P'];
+            const drawn = drawWithGhostscript(nativeRun(gif, plain).files.get(name), '1 0 1');
+            assert.deepEqual([drawn.width, drawn.height], [width, height], what);
+            let unpainted = 0;
+            for (let p = 0; p < width * height; p++) {
+              const [r, g, b, a] = picture.pixels.subarray(p * 4, p * 4 + 4);
+              assert.ok(a === 0 || a === 255, `${what}: alpha ${a}`);
+              if (a === 0) unpainted++;
+              const expected = a === 0 ? [255, 0, 255] : [r, g, b];
+              assert.deepEqual([...drawn.pixels.subarray(p * 3, p * 3 + 3)], expected, `${what}: pixel ${p % width},${Math.floor(p / width)}`);
+            }
+            assert.equal(unpainted > 0, words.includes('/T') && gif === transparent, `${what}: ${unpainted} pixels unpainted`);
+          }
+        }
       });
 
       it('saves a download under the program\'s name', async () => {
@@ -304,6 +448,9 @@ for (const kind of browsers) {
         const seen = await page.evaluate(() => window.statesSeen);
         assert.ok(seen.some((text) => /^Converting: \d+ % of the GIF read, [\d.]+ MB written$/.test(text)), seen.join('\n'));
         assertSame((await readResults(page))[0], large, []);
+        // Shown smaller, with its own size.
+        const [picture] = await shownPictures(page);
+        assert.deepEqual([picture.size, picture.width, picture.height], ['4096 × 4096 pixels', 256, 256]);
       });
 
       it(`converts the 4-megapixel ${BENCH_PHOTO} as the native program does`, async (t) => {

@@ -119,9 +119,9 @@ std::vector<Input> inputs() {
         {"palette_640x480", palette_picture(640, 480, 16, 3)},
         {"palette_256_colours", palette_picture(1000, 300, 256, 4)},
         // Stored blocks hold 65535 bytes at most; a block other than
-        // stored ends after 16384 symbols; the window slides after 64 KiB.
-        {"noise_16384", noise(16384, 5)},
-        {"noise_16385", noise(16385, 6)},
+        // stored ends after 32768 symbols; the window slides after 64 KiB.
+        {"noise_32768", noise(32768, 5)},
+        {"noise_32769", noise(32769, 6)},
         {"noise_65535", noise(65535, 7)},
         {"noise_65536", noise(65536, 8)},
         {"noise_65537", noise(65537, 9)},

@@ -465,9 +465,8 @@ TEST(Pdf, PdflatexPlacesItAtItsSize) {
 }
 
 // img2pdf, the usual lossless image-to-PDF tool, as a peer for size on
-// each bench image it accepts: the file around the image no larger than
-// img2pdf's, and the whole within 0.1 % of img2pdf's (the deflate stream
-// itself is bounded by zlib's in the deflate tests).
+// each bench image it accepts: the file around the image, and the whole
+// file, no larger than img2pdf's.
 TEST(Pdf, BenchImagesAreNoLargerThanImg2pdfs) {
     const std::string folder = testkit::shared_dir() + "/bench-images";
     std::vector<std::string> names;
@@ -497,7 +496,7 @@ TEST(Pdf, BenchImagesAreNoLargerThanImg2pdfs) {
         for (size_t at = theirs.find("/Length "); at != std::string::npos; at = theirs.find("/Length ", at + 1))
             peer_stream = std::max<size_t>(peer_stream, std::stoull(theirs.substr(at + 8, 20)));
         EXPECT_LE(ours.size() - layout.image_stream.size(), peer_size - peer_stream);
-        EXPECT_LE(double(ours.size()), 1.001 * double(peer_size));
+        EXPECT_LE(ours.size(), peer_size);
     }
 }
 

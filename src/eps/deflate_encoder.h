@@ -22,8 +22,9 @@
 
 // Distances reach back over the whole window RFC 1951 allows.
 inline constexpr uint32_t DEFLATE_WINDOW = 32768;
-// The most symbols (literals and matches) a block holds.
-inline constexpr uint32_t DEFLATE_BLOCK_SYMBOLS = 16384;
+// The most symbols (literals and matches) a block holds. At 16 K the dithered
+// photographs pay for twice the code tables, about 0.1 % of the stream.
+inline constexpr uint32_t DEFLATE_BLOCK_SYMBOLS = 32768;
 
 // The most bytes a call can write for input that earlier calls handed over:
 // the block in hand (at most DEFLATE_BLOCK_SYMBOLS symbols of at most 31

@@ -25,6 +25,7 @@
 // screen pixel.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -92,6 +93,15 @@ void release() {
 }
 
 // Firefox and Chromium both let the first image enlarge a screen that is
+// count blocks of size bytes, cleared if asked; null where they exceed
+// the address space, as on a 32-bit target (the page's).
+uint8_t* allocate(uint64_t count, uint64_t size, bool cleared) {
+    if (count == 0 || size == 0 || count > SIZE_MAX / size) return nullptr;
+    void* block = cleared ? std::calloc(static_cast<size_t>(count), static_cast<size_t>(size))
+                          : std::malloc(static_cast<size_t>(count * size));
+    return static_cast<uint8_t*>(block);
+}
+
 // smaller than it, or 0 wide or high; Chromium keeps the image's place.
 bool open_screen() {
     Screen& s = composer.screen;
@@ -102,7 +112,7 @@ bool open_screen() {
     if (right > s.width) s.width = right;
     if (bottom > s.height) s.height = bottom;
     const uint64_t pixels = screen_pixels();
-    s.block = pixels == 0 ? nullptr : static_cast<uint8_t*>(std::calloc(pixels, PLANES));
+    s.block = allocate(pixels, PLANES, true);
     if (s.block == nullptr) {
         eps_stop_for_memory(s.width, s.height);
         return false;
@@ -173,7 +183,7 @@ void fill_clear(uint8_t* target, uint8_t value) {
 // A masked picture's samples: the mask, then the colour samples of each pixel.
 bool make_masked_samples(const uint8_t* colour, uint32_t components) {
     const uint64_t pixels = screen_pixels();
-    composer.samples = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(pixels * (components + 1))));
+    composer.samples = allocate(pixels, components + 1, false);
     if (composer.samples == nullptr) {
         eps_stop_for_memory(composer.screen.width, composer.screen.height);
         return false;
@@ -320,7 +330,7 @@ void eps_compose_start_handler() {
     const bool last = composer.images == eps_options.frame;
     if (!last && (d.disposal == DISPOSAL_PREVIOUS || d.disposal == DISPOSAL_PREVIOUS_TOO) && d.width != 0 &&
         d.height != 0) {
-        d.saved = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(d.width) * d.height * PLANES));
+        d.saved = allocate(uint64_t{d.width} * d.height, PLANES, false);
         if (d.saved == nullptr) {
             eps_stop_for_memory(d.width, d.height);
             release();

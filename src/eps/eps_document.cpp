@@ -27,6 +27,14 @@ EpsStopHandler eps_stop = eps_default_stop;
 
 EpsPictureWatch watch;
 
+// A picture composed aside, while the watch is told of it: its samples in
+// the picture's form and the mask kept apart, if any.
+struct WholeTold {
+    const uint8_t* samples;
+    const uint8_t* mask_plane;
+};
+WholeTold whole_told;
+
 // The image in hand, from its start to its end.
 EpsCapture capture;
 EpsDocument document;
@@ -80,9 +88,21 @@ void eps_set_stop_handler(EpsStopHandler handler) { eps_stop = handler ? handler
 void eps_watch_pictures(const EpsPictureWatch& picture_watch) { watch = picture_watch; }
 
 void eps_written_row(uint32_t row, uint8_t* rgba) {
-    if (image_store == nullptr || document.picture == nullptr || row >= capture.height) return;
-    eps_picture_paint(document.colours, eps_picture_samples(*document.picture, capture),
-                      image_store + image_row_offset(row, capture.width), capture.width, rgba);
+    if (document.picture == nullptr) return;
+    const uint8_t (&samples)[256] = eps_picture_samples(*document.picture, *document.capture);
+    if (whole_told.samples != nullptr) {
+        const EpsCapture& whole = *document.capture;
+        if (row >= whole.height) return;
+        const size_t pixels_before = size_t{row} * whole.width;
+        eps_picture_paint(document.colours, samples,
+                          whole_told.samples + pixels_before * document.picture->samples_per_pixel,
+                          whole_told.mask_plane != nullptr ? whole_told.mask_plane + pixels_before : nullptr,
+                          whole.width, rgba);
+        return;
+    }
+    if (image_store == nullptr || row >= capture.height) return;
+    eps_picture_paint(document.colours, samples, image_store + image_row_offset(row, capture.width), nullptr,
+                      capture.width, rgba);
 }
 
 void eps_abandon_image() { release_image(); }
@@ -103,6 +123,7 @@ void eps_reset() {
     eps_failure = EpsFailure{};
     eps_stop = eps_default_stop;
     watch = EpsPictureWatch{};
+    whole_told = WholeTold{};
 }
 
 void eps_start_handler() {
@@ -176,6 +197,7 @@ void eps_send_standard_output() {
 bool eps_write_whole(const EpsCapture& whole, EpsPicture picture, const uint8_t* samples, const uint8_t* preview,
                      const uint8_t* mask_plane) {
     release_image();
+    if (watch.begun != nullptr) watch.begun();
     if (!eps_file_create(output_name.c_str())) {
         eps_stop_with(with_name(EPS_MESSAGE_CREATING_FAILED), system_reason(errno));
         return false;
@@ -218,6 +240,11 @@ bool eps_write_whole(const EpsCapture& whole, EpsPicture picture, const uint8_t*
     if (!written) {
         eps_write_failed(error);
         return false;
+    }
+    if (watch.written != nullptr) {
+        whole_told = {samples, mask_plane};
+        watch.written(whole.width, whole.height);
+        whole_told = WholeTold{};
     }
     return true;
 }

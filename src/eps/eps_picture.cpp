@@ -75,20 +75,29 @@ const uint8_t (&eps_picture_samples(const EpsPictureRow& picture, const EpsCaptu
 
 const uint8_t (&eps_identity_samples())[256] { return index_samples.sample; }
 
-void eps_picture_paint(const EpsColourSpace& space, const uint8_t (&samples)[256], const uint8_t* indices,
-                       uint32_t width, uint8_t* rgba) {
-    for (uint32_t x = 0; x < width; ++x, rgba += 4) {
-        const uint8_t index = indices[x];
-        if (space.masked && index == space.masked_index) {
+void eps_picture_paint(const EpsColourSpace& space, const uint8_t (&samples)[256], const uint8_t* pixels,
+                       const uint8_t* mask_row, uint32_t width, uint8_t* rgba) {
+    const uint32_t colour_samples = space.indexed ? 1 : space.components;
+    const uint32_t stride = colour_samples + (space.mask_sample ? 1 : 0);
+    const bool rgb = space.device == EpsDeviceSpace::rgb;
+    for (uint32_t x = 0; x < width; ++x, rgba += 4, pixels += stride) {
+        const uint8_t* colour = space.mask_sample ? pixels + 1 : pixels;
+        const bool unpainted = (mask_row != nullptr && mask_row[x] == 0) || (space.mask_sample && pixels[0] == 0) ||
+                               (space.masked && !space.mask_sample && pixels[0] == space.masked_index);
+        if (unpainted) {
             rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0;
             continue;
         }
-        const uint8_t sample = samples[index];
-        const uint8_t* entry = space.indexed ? space.lookup + size_t{sample} * space.bytes_per_entry : &sample;
-        const bool rgb = space.device == EpsDeviceSpace::rgb;
-        rgba[0] = entry[0];
-        rgba[1] = rgb ? entry[1] : entry[0];
-        rgba[2] = rgb ? entry[2] : entry[0];
+        if (space.indexed) {
+            const uint8_t* entry = space.lookup + size_t{samples[colour[0]]} * space.bytes_per_entry;
+            rgba[0] = entry[0];
+            rgba[1] = rgb ? entry[1] : entry[0];
+            rgba[2] = rgb ? entry[2] : entry[0];
+        } else {
+            rgba[0] = samples[colour[0]];
+            rgba[1] = samples[colour[rgb ? 1 : 0]];
+            rgba[2] = samples[colour[rgb ? 2 : 0]];
+        }
         rgba[3] = 255;
     }
 }

@@ -78,8 +78,11 @@ const uint8_t (&eps_picture_samples(const EpsPictureRow& picture, const EpsCaptu
 // samples.
 const uint8_t (&eps_identity_samples())[256];
 
-// The colours that width palette indices paint through the samples and the
-// space: red, green, blue and 255 each, or 0 0 0 0 for the index a masked
-// picture leaves unpainted.
-void eps_picture_paint(const EpsColourSpace& space, const uint8_t (&samples)[256], const uint8_t* indices,
-                       uint32_t width, uint8_t* rgba);
+// The colours that width pixels of the picture paint through the samples
+// and the space: red, green, blue and 255 each, or 0 0 0 0 where the file
+// leaves the page unpainted (the masked index, a mask sample of 0, or a 0
+// in mask_row, the row of a mask kept apart, when not null). Each pixel is
+// its samples in the picture's form: one palette index or grey level, or a
+// mask sample first, then its colour's samples.
+void eps_picture_paint(const EpsColourSpace& space, const uint8_t (&samples)[256], const uint8_t* pixels,
+                       const uint8_t* mask_row, uint32_t width, uint8_t* rgba);

@@ -42,6 +42,29 @@ void write_cases(const std::string& dir) {
                                                  {testkit::random_frame(40, 30, 16, 7), local,
                                                   testkit::random_frame(25, 19, 16, 8)}));
 
+    // An animation of small images at offsets on a 60 x 40 screen, the
+    // first with a transparent index and disposal 2, the third with its
+    // own table: --frame=1 leaves most of the screen clear, and --frame=4
+    // holds more colours than one table.
+    Frame corner = testkit::random_frame(30, 20, 16, 23);
+    corner.left = 5;
+    corner.top = 5;
+    corner.extensions_before = {testkit::graphic_control_extension(0, 3, 4, 2)};
+    Frame middle = testkit::random_frame(20, 20, 16, 24);
+    middle.left = 30;
+    middle.top = 10;
+    Frame own = testkit::random_frame(24, 16, 64, 25);
+    own.left = 12;
+    own.top = 22;
+    own.local_palette = testkit::random_palette(64, 26);
+    Frame last_small = testkit::random_frame(10, 10, 16, 27);
+    last_small.left = 50;
+    last_small.top = 30;
+    Gif offsets = testkit::make_gif(testkit::random_palette(16, 28), {corner, middle, own, last_small});
+    offsets.screen_width = 60;
+    offsets.screen_height = 40;
+    gif("offset-animation.gif", offsets);
+
     // No colour table: every level is 0 in a fresh run, whatever the file
     // before it left in the grey levels.
     Gif no_table;

@@ -39,6 +39,7 @@ const OPTIONS = [
   { word: '--pdf', argument: false, says: /PDF file .*every pixel kept/ },
   { word: '--keep-case', argument: false, says: /keep the name's case.*sun\.eps/ },
   { word: '--dpi', argument: true, says: /pixels to the inch, from 1 to 65535.*left empty/ },
+  { word: '--frame', argument: true, says: /as a browser shows it once images 1 to N are drawn.*left empty/ },
 ];
 
 let server;
@@ -140,7 +141,9 @@ it('the cases hold a success, a failure without a file and failures that leave o
   assert.ok(runs.some((run) => run.status !== 0 && run.files.size === 0));
   assert.ok(runs.some((run) => run.messages.includes('Fatal error') && run.files.size === 1));
   assert.ok(runs.some((run) => run.messages.includes('Error code 3') && run.files.size === 1));
-  assert.ok(runs.every((run) => (run.status === 0) === (run.reason === '')));
+  assert.ok(runs.every((run) => run.status === 0 || run.reason !== ''));
+  // A file written with a note on standard error: it holds less than the screen.
+  assert.ok(runs.some((run) => run.status === 0 && run.files.size === 1 && /--frame=1 draws the screen/.test(run.reason)));
 });
 
 for (const kind of browsers) {
@@ -341,7 +344,7 @@ for (const kind of browsers) {
       it('tells in its opening text what each switch does, and not grey levels alone', async () => {
         const text = await page.$eval('header', (header) => header.textContent.replace(/\s+/g, ' '));
         for (const value of await pageSwitches(page)) assert.ok(text.includes(value), `${value} in: ${text}`);
-        assert.match(text, /--dpi/);
+        for (const { word } of await pageOptions(page)) assert.ok(text.includes(word), `${word} in: ${text}`);
         assert.doesNotMatch(text, /grey-scale/);
         assert.doesNotMatch(await page.title(), /grey/);
       });
@@ -379,6 +382,55 @@ for (const kind of browsers) {
             assert.equal(unpainted > 0, words.includes('/T') && gif === transparent, `${what}: ${unpainted} pixels unpainted`);
           }
         }
+      });
+
+      // offset-animation.gif's images are small, at offsets on a 60 x 40
+      // screen. With the field, its file and picture are the screen as
+      // --frame draws it, the native program's; left empty, the default's,
+      // with its note on standard error shown beside the file; past the
+      // last image, the program's reason and no file.
+      it('draws the GIF\'s screen with the --frame typed, and shows it; emptied, the default and its note', async () => {
+        const offsets = cases.find((gif) => gif.endsWith('/offset-animation.gif'));
+        for (const words of [['--frame=1'], ['/R', '/T', '--frame=1'], ['/R', '--frame=4'], ['/T', '--frame=4'], ['/R', '/T', '--frame=4']]) {
+          await choose(page, [offsets], words);
+          await convert(page, 1);
+          const [entry] = await readResults(page);
+          assertSame(entry, offsets, words);
+          assert.equal(entry.reason, '', words.join(' '));
+          const what = words.join(' ');
+          const [picture] = await shownPictures(page);
+          assert.deepEqual([picture.size, picture.width, picture.height], ['60 × 40 pixels', 60, 40], what);
+          const plain = words.includes('/P') ? words : [...words, '/P'];
+          const drawn = drawWithGhostscript(nativeRun(offsets, plain).files.get('OFFSET-ANIMATION.EPS'), '1 0 1');
+          assert.deepEqual([drawn.width, drawn.height], [60, 40], what);
+          let unpainted = 0;
+          for (let p = 0; p < 60 * 40; p++) {
+            const [r, g, b, a] = picture.pixels.subarray(p * 4, p * 4 + 4);
+            assert.ok(a === 0 || a === 255, `${what}: alpha ${a}`);
+            if (a === 0) unpainted++;
+            const expected = a === 0 ? [255, 0, 255] : [r, g, b];
+            assert.deepEqual([...drawn.pixels.subarray(p * 3, p * 3 + 3)], expected, `${what}: pixel ${p % 60},${Math.floor(p / 60)}`);
+          }
+          assert.equal(unpainted > 0, words.includes('/T'), `${what}: ${unpainted} pixels unpainted`);
+        }
+        await choose(page, [offsets], ['--frame=1']);
+        await choose(page, [offsets], []);
+        await convert(page, 1);
+        const [entry] = await readResults(page);
+        assertSame(entry, offsets, []);
+        assert.ok(entry.links[0].bytes.equals(nativeRun(offsets, []).files.get('OFFSET-ANIMATION.EPS')));
+        assert.match(entry.reason, /^tamsel: offset-animation\.gif: the EPS holds image 4 of 4 alone, 10 x 10 .*--frame=1 draws the screen/);
+        assert.equal(await page.$eval('#results pre.reason', (pre) => pre.className), 'reason note');
+        assert.deepEqual((await shownPictures(page)).map((picture) => picture.size), ['10 × 10 pixels']);
+        for (const words of [['--frame=9'], ['--frame=0']]) {
+          await choose(page, [offsets], words);
+          await convert(page, 1);
+          const [refused] = await readResults(page);
+          assertSame(refused, offsets, words);
+          assert.equal(refused.failed, true, words[0]);
+          assert.deepEqual(refused.links, [], words[0]);
+        }
+        assert.match(nativeRun(offsets, ['--frame=9']).reason, /--frame=9, but the GIF holds 4 images/);
       });
 
       it('saves a download under the program\'s name', async () => {

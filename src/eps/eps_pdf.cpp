@@ -5,7 +5,8 @@
 // cross-reference table. The image's length and its colour space are
 // objects of their own after the stream: the compressed size is known only
 // once it is written, and the indexed space's table is cut to the highest
-// index the stored picture holds.
+// index the stored picture holds. A composed screen's mask, where no
+// colour key can hold it, follows them as a soft mask image.
 // No dates, so that every run writes the same bytes.
 
 #include <cstdio>

@@ -83,6 +83,61 @@ std::string no_store_reason(uint32_t width, uint32_t height) {
 
 }  // namespace
 
+namespace {
+
+// Joins one row of each table for the captured picture, prints the
+// progress line and writes the file's head up to the samples.
+void begin_document(const EpsCapture& picture_capture, EpsPicture picture, const uint8_t* mask_plane) {
+    EpsDocument& d = document;
+    d.options = &eps_options;
+    d.title = (output_title.empty() ? output_name : output_title).c_str();
+    d.capture = &picture_capture;
+    d.mask_plane = mask_plane;
+    d.picture = &eps_picture_row(picture);
+    d.colours = eps_picture_colours(*d.picture, picture_capture);
+    d.geometry = container().lay_out(picture_capture.width, picture_capture.height, eps_options);
+    d.geometry.samples_per_pixel = d.picture->samples_per_pixel;
+    // Unpainted in the picture, a masked index is the paper's white in the
+    // preview; a picture with mask samples has its clear pixels white there
+    // already.
+    d.geometry.paper_index =
+        d.colours.masked && !d.colours.mask_sample ? d.colours.masked_index : EPS_NO_PAPER_INDEX;
+    EpsOptions chain_options = eps_options;
+    if (container().own_chain) {
+        chain_options.compressor = container().compressor;
+        chain_options.text = container().text;
+    }
+    d.chain = eps_chain_of(chain_options, *d.picture, d.geometry);
+    const bool preview = eps_options.preview && container().has_preview;
+    if (eps_options.console != nullptr)
+        std::fprintf(eps_options.console, EPS_MESSAGE_WRITING, output_name.c_str(),
+                     preview ? EPS_MESSAGE_WITH : EPS_MESSAGE_WITHOUT, picture_capture.width, picture_capture.height);
+    container().begin(eps_file, d);
+}
+
+// Writes the samples and the container's tail, and closes the file; store
+// is what the container reads (the preview's levels or indices). False
+// after a stop, whose message and reason are out.
+bool end_document(const uint8_t* samples, const uint8_t* store) {
+    const EpsDocument& d = document;
+    // Found now rather than after gigabytes of output.
+    if (!container().fits(d, store, eps_chain_most_size(d.chain, d.geometry))) {
+        eps_stop_with(with_name(EPS_MESSAGE_WRITING_FAILED), container().too_large_reason);
+        return false;
+    }
+    eps_chain_write(d.chain, eps_file, samples, d.geometry, eps_picture_samples(*d.picture, *d.capture));
+    // Its sizes fit, as found above: what fails here is a call.
+    if (!container().end(eps_file, d, store)) {
+        eps_write_failed(errno);
+        return false;
+    }
+    if (eps_file_close()) return true;
+    eps_write_failed(errno);
+    return false;
+}
+
+}  // namespace
+
 void eps_set_stop_handler(EpsStopHandler handler) { eps_stop = handler ? handler : eps_default_stop; }
 
 void eps_watch_pictures(const EpsPictureWatch& picture_watch) { watch = picture_watch; }
@@ -135,28 +190,7 @@ void eps_start_handler() {
     }
 
     eps_capture_image(capture);
-    EpsDocument& d = document;
-    d.options = &eps_options;
-    d.title = (output_title.empty() ? output_name : output_title).c_str();
-    d.capture = &capture;
-    d.mask_plane = nullptr;
-    d.picture = &eps_picture_row(eps_picture_of(eps_options, capture));
-    d.colours = eps_picture_colours(*d.picture, capture);
-    d.geometry = container().lay_out(capture.width, capture.height, eps_options);
-    // Unpainted in the picture, the masked pixels are the paper's white in
-    // the preview.
-    d.geometry.paper_index = d.colours.masked ? d.colours.masked_index : EPS_NO_PAPER_INDEX;
-    EpsOptions chain_options = eps_options;
-    if (container().own_chain) {
-        chain_options.compressor = container().compressor;
-        chain_options.text = container().text;
-    }
-    d.chain = eps_chain_of(chain_options, *d.picture, d.geometry);
-    const bool preview = eps_options.preview && container().has_preview;
-    if (eps_options.console != nullptr)
-        std::fprintf(eps_options.console, EPS_MESSAGE_WRITING, output_name.c_str(),
-                     preview ? EPS_MESSAGE_WITH : EPS_MESSAGE_WITHOUT, capture.width, capture.height);
-    container().begin(eps_file, d);
+    begin_document(capture, eps_picture_of(eps_options, capture), nullptr);
 
     // Cleared, so rows the data never delivers hold index 0, not old heap.
     const size_t store_size = static_cast<size_t>(capture.width) * capture.height;
@@ -170,24 +204,10 @@ void eps_end_handler() {
         release_image();
         return;
     }
-    const EpsDocument& d = document;
-    // Found now rather than after gigabytes of output.
-    if (!container().fits(d, image_store, eps_chain_most_size(d.chain, d.geometry))) {
-        eps_stop_with(with_name(EPS_MESSAGE_WRITING_FAILED), container().too_large_reason);
-        return;
-    }
-    eps_chain_write(d.chain, eps_file, image_store, d.geometry, eps_picture_samples(*d.picture, capture));
-    // Its sizes fit, as found above: what fails here is a call.
-    if (!container().end(eps_file, d, image_store)) {
-        eps_write_failed(errno);
-        return;
-    }
-    const bool written = eps_file_close();
-    const int error = errno;
-    if (written && watch.written != nullptr) watch.written(capture.width, capture.height);
+    if (end_document(image_store, image_store) && watch.written != nullptr)
+        watch.written(capture.width, capture.height);
     std::free(image_store);
     image_store = nullptr;
-    if (!written) eps_write_failed(error);
 }
 
 void eps_send_standard_output() {
@@ -202,45 +222,8 @@ bool eps_write_whole(const EpsCapture& whole, EpsPicture picture, const uint8_t*
         eps_stop_with(with_name(EPS_MESSAGE_CREATING_FAILED), system_reason(errno));
         return false;
     }
-    EpsDocument& d = document;
-    d.options = &eps_options;
-    d.title = (output_title.empty() ? output_name : output_title).c_str();
-    d.capture = &whole;
-    d.mask_plane = mask_plane;
-    d.picture = &eps_picture_row(picture);
-    d.colours = eps_picture_colours(*d.picture, whole);
-    d.geometry = container().lay_out(whole.width, whole.height, eps_options);
-    d.geometry.samples_per_pixel = d.picture->samples_per_pixel;
-    // The preview's store holds grey levels, or the indices of an indexed
-    // picture, with the unpainted pixels already white, save for a masked
-    // index.
-    d.geometry.paper_index = d.colours.masked && !d.colours.mask_sample ? d.colours.masked_index : EPS_NO_PAPER_INDEX;
-    EpsOptions chain_options = eps_options;
-    if (container().own_chain) {
-        chain_options.compressor = container().compressor;
-        chain_options.text = container().text;
-    }
-    d.chain = eps_chain_of(chain_options, *d.picture, d.geometry);
-    if (eps_options.console != nullptr)
-        std::fprintf(eps_options.console, EPS_MESSAGE_WRITING, output_name.c_str(),
-                     eps_options.preview && container().has_preview ? EPS_MESSAGE_WITH : EPS_MESSAGE_WITHOUT,
-                     whole.width, whole.height);
-    container().begin(eps_file, d);
-    if (!container().fits(d, preview, eps_chain_most_size(d.chain, d.geometry))) {
-        eps_stop_with(with_name(EPS_MESSAGE_WRITING_FAILED), container().too_large_reason);
-        return false;
-    }
-    eps_chain_write(d.chain, eps_file, samples, d.geometry, eps_picture_samples(*d.picture, whole));
-    if (!container().end(eps_file, d, preview)) {
-        eps_write_failed(errno);
-        return false;
-    }
-    const bool written = eps_file_close();
-    const int error = errno;
-    if (!written) {
-        eps_write_failed(error);
-        return false;
-    }
+    begin_document(whole, picture, mask_plane);
+    if (!end_document(samples, preview)) return false;
     if (watch.written != nullptr) {
         whole_told = {samples, mask_plane};
         watch.written(whole.width, whole.height);

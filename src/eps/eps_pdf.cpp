@@ -159,6 +159,34 @@ void put_colour_space(std::FILE* file, const EpsColourSpace& space, const uint8_
     std::fputs(">]", file);
 }
 
+// The soft mask's samples: one grey sample a pixel, through the image's chain.
+EpsGeometry soft_mask_geometry(const EpsDocument& d) {
+    EpsGeometry g = d.geometry;
+    g.samples_per_pixel = 1;
+    return g;
+}
+
+// The mask as an image of its own: 255 paints the picture's pixel, 0
+// leaves the page as it was, exactly, with nothing between.
+bool put_soft_mask(std::FILE* file, const EpsDocument& d) {
+    const EpsGeometry g = soft_mask_geometry(d);
+    begin_object(file, PDF_SOFT_MASK);
+    std::fprintf(file,
+                 "<< /Type /XObject /Subtype /Image /Width %u /Height %u /BitsPerComponent 8\n/ColorSpace "
+                 "/DeviceGray /Filter /%s /Length %u 0 R >>\nstream\n",
+                 g.width, g.height, d.chain.compressor->decode_filter, unsigned{PDF_SOFT_MASK_LENGTH});
+    const int64_t start = eps_file_position();
+    // The samples are the plane's bytes themselves.
+    eps_chain_write(d.chain, file, d.mask_plane, g, eps_identity_samples());
+    const int64_t end = eps_file_position();
+    pdf.told = pdf.told && start >= 0 && end >= 0;
+    if (!pdf.told) return false;
+    std::fputs("\nendstream\nendobj\n", file);
+    begin_object(file, PDF_SOFT_MASK_LENGTH);
+    std::fprintf(file, "%lld\nendobj\n", static_cast<long long>(end - start));
+    return true;
+}
+
 }  // namespace
 
 // A pixel is a point, or 72 / dpi points at a stated resolution; the
@@ -223,17 +251,6 @@ void pdf_begin(std::FILE* file, const EpsDocument& d) {
     pdf.told = pdf.told && pdf.stream_start >= 0;
 }
 
-namespace {
-
-// The soft mask's samples: one grey sample a pixel, through the image's chain.
-EpsGeometry soft_mask_geometry(const EpsDocument& d) {
-    EpsGeometry g = d.geometry;
-    g.samples_per_pixel = 1;
-    return g;
-}
-
-}  // namespace
-
 bool pdf_fits(const EpsDocument& d, const uint8_t*, uint64_t body_most) {
     const int64_t body_start = eps_file_position();
     const uint64_t mask_most =
@@ -241,31 +258,6 @@ bool pdf_fits(const EpsDocument& d, const uint8_t*, uint64_t body_most) {
     return body_start >= 0 &&
            static_cast<uint64_t>(body_start) + body_most + mask_most + PDF_TAIL_MOST <= PDF_MOST_OFFSET;
 }
-
-namespace {
-
-// The mask as an image of its own: 255 paints the picture's pixel, 0
-// leaves the page as it was, exactly, with nothing between.
-bool put_soft_mask(std::FILE* file, const EpsDocument& d) {
-    const EpsGeometry g = soft_mask_geometry(d);
-    begin_object(file, PDF_SOFT_MASK);
-    std::fprintf(file,
-                 "<< /Type /XObject /Subtype /Image /Width %u /Height %u /BitsPerComponent 8\n/ColorSpace "
-                 "/DeviceGray /Filter /%s /Length %u 0 R >>\nstream\n",
-                 g.width, g.height, d.chain.compressor->decode_filter, unsigned{PDF_SOFT_MASK_LENGTH});
-    const int64_t start = eps_file_position();
-    // The samples are the plane's bytes themselves.
-    eps_chain_write(d.chain, file, d.mask_plane, g, eps_identity_samples());
-    const int64_t end = eps_file_position();
-    pdf.told = pdf.told && start >= 0 && end >= 0;
-    if (!pdf.told) return false;
-    std::fputs("\nendstream\nendobj\n", file);
-    begin_object(file, PDF_SOFT_MASK_LENGTH);
-    std::fprintf(file, "%lld\nendobj\n", static_cast<long long>(end - start));
-    return true;
-}
-
-}  // namespace
 
 bool pdf_end(std::FILE* file, const EpsDocument& d, const uint8_t* store) {
     const int64_t stream_end = eps_file_position();
